@@ -1,0 +1,69 @@
+#include "board_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/movetext.h"
+#include "board/setup.h"
+
+PlyState& setupFen(const std::string& fen, bool c960) {
+  chess960 = c960;
+  std::string text = fen + " ";
+  EXPECT_EQ(parseFen(text.c_str()), 1) << fen;
+  newGame();
+  loadSearchBoard(position);
+  return prepareRoot(position);
+}
+
+PlyState& setupStart() {
+  chess960 = 0;
+  setStartPosition();
+  newGame();
+  loadSearchBoard(position);
+  return prepareRoot(position);
+}
+
+std::vector<Move> generated(PlyState& ps, int mode, bool allPromotions) {
+  ps.generated = 0;
+  ps.movesGenerated = 0;
+  ps.tacticalEnd = ps.tacticalBegin;
+  ps.quietEnd = ps.quietBegin;
+  generateMoves(position, ps, mode, allPromotions);
+  std::vector<Move> moves;
+  for (MoveEntry* e = ps.tacticalBegin; e < ps.tacticalEnd && e->score != ScoreSentinel; ++e)
+    moves.push_back(e->move);
+  for (MoveEntry* e = ps.quietBegin; e < ps.quietEnd && e->score != ScoreSentinel; ++e)
+    moves.push_back(e->move);
+  return moves;
+}
+
+std::vector<Move> legalMoves(PlyState& ps) {
+  std::vector<Move> legal;
+  for (Move m : generated(ps, GenAll)) {
+    ps.move = m;
+    if (!makeMove(position, ps)) continue;
+    unmakeMove(position, ps);
+    legal.push_back(m);
+  }
+  return legal;
+}
+
+std::string uci(Move m) {
+  char buf[16];
+  formatMoveUci(m, buf);
+  return std::string(buf + 1);
+}
+
+std::vector<std::string> uci(const std::vector<Move>& moves) {
+  std::vector<std::string> texts;
+  for (Move m : moves) texts.push_back(uci(m));
+  return texts;
+}
+
+Move findMove(PlyState& ps, const std::string& text) {
+  for (Move m : legalMoves(ps))
+    if (uci(m) == text) return m;
+  ADD_FAILURE() << "no legal move " << text;
+  return 0;
+}
