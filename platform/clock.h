@@ -1,0 +1,9 @@
+// Wall-clock time for the time control and the poll.
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds since an arbitrary fixed point; never goes backwards.
+int64_t tickMs();
+
+void sleepMs(int ms);
