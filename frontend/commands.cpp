@@ -1,0 +1,101 @@
+#include "frontend/commands.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "board/game.h"
+#include "board/position.h"
+#include "frontend/control.h"
+#include "frontend/engine.h"
+#include "frontend/options.h"
+#include "frontend/output.h"
+#include "frontend/position_command.h"
+#include "frontend/words.h"
+#include "platform/input.h"
+#include "search/think.h"
+
+namespace {
+
+void stopCommand(Words&) { searchControl.stopRequested = 1; }
+
+void isreadyCommand(Words&) { sendLine("readyok"); }
+
+void uciCommand(Words&) { printOptions(); }
+
+void setoptionCommand(Words& words) {
+  if (searchControl.searchState == SearchIdle) setOption(words);
+}
+
+void goCommand(Words& words) {
+  if (searchControl.searchState != SearchIdle) return;
+  bool ponder = false;
+  for (std::string_view w = nextWord(words); !w.empty(); w = nextWord(words))
+    if (w == "ponder") ponder = true;
+
+  engineSide = sideToMove();
+  searchControl.searchState = ponder ? SearchPondering : SearchThinking;
+  Move best = think(position);
+  searchControl.searchState = SearchIdle;
+  sendLine(formatBestMove(best, MoveNone));
+}
+
+void ponderhitCommand(Words&) {
+  // The early-stop rules need the root search's iteration state.
+  if (searchControl.searchState == SearchPondering) searchControl.searchState = SearchThinking;
+}
+
+void quitCommand(Words&) {
+  searchControl.quitRequested = 1;
+  if (searchControl.searchState != SearchIdle) searchControl.stopRequested = 1;
+}
+
+// Only resets the learning's pinned positions, which do not exist yet.
+void ucinewgameCommand(Words&) {}
+
+void debugCommand(Words& words) {
+  std::string_view w = nextWord(words);
+  if (w == "on") searchControl.debugMode = 1;
+  if (w == "off") searchControl.debugMode = 0;
+}
+
+void positionHandler(Words& words) {
+  // A GUI never sends it during a search; the search board is in use then.
+  if (searchControl.searchState == SearchIdle) positionCommand(words);
+}
+
+struct Command {
+  std::string_view word;
+  void (*handler)(Words&);
+};
+
+constexpr Command Commands[] = {
+    {"stop", stopCommand},     {"isready", isreadyCommand},   {"uci", uciCommand},
+    {"setoption", setoptionCommand}, {"go", goCommand},       {"ponderhit", ponderhitCommand},
+    {"quit", quitCommand},     {"ucinewgame", ucinewgameCommand}, {"debug", debugCommand},
+    {"position", positionHandler},
+};
+
+}  // namespace
+
+void executeLine(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (searchControl.debugMode) infoString("Quenwald got command " + line);
+
+  Words words = splitWords(line);
+  std::string_view first = nextWord(words);
+  for (const Command& command : Commands) {
+    if (first == command.word) {
+      command.handler(words);
+      return;
+    }
+  }
+}
+
+void handleCommand() {
+  std::string line;
+  if (!readInputLine(line)) {
+    shutdownEngine();
+    std::exit(255);
+  }
+  executeLine(std::move(line));
+}

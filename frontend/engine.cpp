@@ -1,0 +1,50 @@
+#include "frontend/engine.h"
+
+#include <vector>
+
+#include "board/game.h"
+#include "board/position.h"
+#include "board/setup.h"
+#include "frontend/commands.h"
+#include "frontend/control.h"
+#include "frontend/output.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+
+namespace {
+
+// A pipe or a file is polled so the loop never sits inside a read; a
+// terminal is read directly, the way a person types.
+constexpr int IdleSleepMs = 10;
+
+}  // namespace
+
+void initEngine() {
+  // Board geometry and key tables are built at compile time.
+  setStartPosition();
+  newGame();
+  loadSearchBoard(position);
+  searchControl.searchState = SearchIdle;
+}
+
+void shutdownEngine() {
+  std::vector<GameEntry>().swap(game.history);
+  std::vector<uint32_t>().swap(game.keyHistory);
+}
+
+int runEngine() {
+  initEngine();
+  bool pollBeforeRead = !inputIsTerminal();
+  searchControl.quitRequested = 0;
+  while (!searchControl.quitRequested) {
+    if (!pollBeforeRead)
+      handleCommand();
+    else if (inputAvailable() > 0)
+      handleCommand();
+    else
+      sleepMs(IdleSleepMs);
+  }
+  if (searchControl.debugMode) infoString("ready!");
+  shutdownEngine();
+  return 0;
+}

@@ -1,0 +1,14 @@
+// Entry point: the UCI engine, or a command-line tool named by the first
+// argument.
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/engine.h"
+#include "frontend/perft_mode.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return runEngine();
+  if (std::strcmp(argv[1], "perft") == 0) return runPerft(argc - 2, argv + 2);
+  std::fprintf(stderr, "usage: quenwald [perft DEPTH [--chess960] [FEN] [divide]]\n");
+  return 2;
+}

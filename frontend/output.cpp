@@ -1,0 +1,35 @@
+#include "frontend/output.h"
+
+#include <cstdio>
+
+#include "board/movetext.h"
+
+void sendLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+void infoString(std::string_view text) {
+  std::string line = "info string ";
+  line += text;
+  sendLine(line);
+}
+
+std::string formatBestMove(Move best, Move ponder) {
+  char buf[8];
+  std::string line = "bestmove";
+  line.append(buf, size_t(formatMoveUci(best, buf)));
+  if (ponder != MoveNone) {
+    line += " ponder";
+    line.append(buf, size_t(formatMoveUci(ponder, buf)));
+  }
+  return line;
+}
+
+std::string moveText(Move m) {
+  char buf[8];
+  int n = formatMoveUci(m, buf);
+  return std::string(buf + 1, size_t(n - 1));
+}

@@ -1,0 +1,32 @@
+#include "search/legalmoves.h"
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+
+namespace {
+
+int keepLegal(Position& pos, PlyState& ps, const MoveEntry* begin, const MoveEntry* end,
+              Move* out) {
+  int n = 0;
+  for (const MoveEntry* e = begin; e < end && e->score != ScoreSentinel; ++e) {
+    ps.move = e->move;
+    if (makeMove(pos, ps)) {
+      unmakeMove(pos, ps);
+      out[n++] = e->move;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+int generateLegalMoves(Position& pos, PlyState& ps, Move* out) {
+  // The generator holds back the hash and pick moves; here nothing may be.
+  ps.hashMove = MoveNone;
+  ps.pickMove = MoveNone;
+  generateMoves(pos, ps, GenAll, true);
+  int n = keepLegal(pos, ps, ps.tacticalBegin, ps.tacticalEnd, out);
+  n += keepLegal(pos, ps, ps.quietBegin, ps.quietEnd, out + n);
+  ps.move = MoveNone;
+  return n;
+}
