@@ -1,0 +1,49 @@
+// Runs the real engine binary as a child process through pipes, in a scratch
+// working folder. Timeouts here only guard against a hung engine; no test
+// asserts on how long anything takes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct SessionResult {
+  std::string out;  // everything on standard output
+  std::string err;  // everything on standard error
+  int status;       // exit status, or -1 when killed or ended by a signal
+  bool hung;        // the hang guard had to kill it
+};
+
+// What the engine's standard input is.
+enum class InputKind { Pipe, File, Terminal };
+
+// Starts the engine with args, gives it input through a pipe (closed after
+// the last byte) or a regular file, and collects everything until it exits.
+SessionResult runSession(const std::vector<std::string>& args, const std::string& input,
+                         InputKind kind = InputKind::Pipe);
+
+// An engine spoken to line by line.
+struct EngineProcess {
+  pid_t pid;
+  int in;   // our end of its standard input (pipe or terminal), -1 if none
+  int out;  // our end of its standard output
+  int err;  // our end of its standard error
+  std::string pending;  // output read but not yet returned as lines
+  std::string scratch;  // its working folder
+};
+
+// With InputKind::File the engine reads fileInput from a regular file; with
+// InputKind::Terminal it reads a pseudo-terminal without echo.
+EngineProcess startEngine(const std::vector<std::string>& args, InputKind kind = InputKind::Pipe,
+                          const std::string& fileInput = "");
+void sendText(EngineProcess& engine, const std::string& text);
+// The next output line without its line feed; false when the engine closed
+// its output or the hang guard ran out.
+bool readOutputLine(EngineProcess& engine, std::string& line);
+// Closes standard input, waits for the exit and returns the status (-1 when
+// it had to be killed); whatever it still printed goes to rest.
+int finishEngine(EngineProcess& engine, std::string* rest = nullptr);
+
+// Output split into lines without line feeds.
+std::vector<std::string> outputLines(const std::string& out);
