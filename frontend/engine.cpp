@@ -10,6 +10,7 @@
 #include "frontend/output.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr int IdleSleepMs = 10;
 }  // namespace
 
 void initEngine() {
+  ignoreBrokenPipe();
   // Board geometry and key tables are built at compile time.
   setStartPosition();
   newGame();

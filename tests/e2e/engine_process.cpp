@@ -96,6 +96,7 @@ EngineProcess startEngine(const std::vector<std::string>& args, InputKind kind,
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    signal(SIGPIPE, SIG_DFL);  // as a GUI would start it, not as we run
     if (chdir(e.scratch.c_str()) != 0) _exit(127);
     execv(cargs[0], cargs.data());
     _exit(127);
@@ -133,7 +134,7 @@ bool readOutputLine(EngineProcess& e, std::string& line) {
 int finishEngine(EngineProcess& e, std::string* rest) {
   if (e.in >= 0) close(e.in), e.in = -1;
   std::string out = e.pending, err;
-  bool outOpen = true, errOpen = true, hung = false;
+  bool outOpen = e.out >= 0, errOpen = true, hung = false;
   while ((outOpen || errOpen) && !hung) {
     pollfd p[2] = {{outOpen ? e.out : -1, POLLIN, 0}, {errOpen ? e.err : -1, POLLIN, 0}};
     if (poll(p, 2, HangGuardMs) <= 0) {
@@ -143,7 +144,7 @@ int finishEngine(EngineProcess& e, std::string* rest) {
     if (p[0].revents && !drain(e.out, out)) outOpen = false;
     if (p[1].revents && !drain(e.err, err)) errOpen = false;
   }
-  close(e.out);
+  if (e.out >= 0) close(e.out);
   close(e.err);
   int status = waitExit(e.pid, hung);
   std::filesystem::remove_all(e.scratch);

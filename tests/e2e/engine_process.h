@@ -27,7 +27,7 @@ SessionResult runSession(const std::vector<std::string>& args, const std::string
 struct EngineProcess {
   pid_t pid;
   int in;   // our end of its standard input (pipe or terminal), -1 if none
-  int out;  // our end of its standard output
+  int out;  // our end of its standard output; a test may close it (-1)
   int err;  // our end of its standard error
   std::string pending;  // output read but not yet returned as lines
   std::string scratch;  // its working folder

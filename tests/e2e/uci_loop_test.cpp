@@ -1,6 +1,7 @@
 // The command loop seen from outside: what the engine prints for a script of
 // lines and how it exits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -82,6 +83,14 @@ TEST(LoopTest, StartsSilentlyAndAnswersWhileInputStaysOpen) {
   std::string rest;
   EXPECT_EQ(finishEngine(e, &rest), 0);
   EXPECT_EQ(rest, "");
+}
+
+TEST(LoopTest, ClosedOutputDoesNotKillTheEngine) {
+  EngineProcess e = startEngine({});
+  close(e.out);
+  e.out = -1;
+  sendText(e, "isready\nuci\nisready\nquit\n");
+  EXPECT_EQ(finishEngine(e), 0);
 }
 
 TEST(LoopTest, RegularFileAsInput) {
