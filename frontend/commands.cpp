@@ -68,10 +68,17 @@ struct Command {
   void (*handler)(Words&);
 };
 
+// Matched in this order, exactly and case-sensitively.
 constexpr Command Commands[] = {
-    {"stop", stopCommand},     {"isready", isreadyCommand},   {"uci", uciCommand},
-    {"setoption", setoptionCommand}, {"go", goCommand},       {"ponderhit", ponderhitCommand},
-    {"quit", quitCommand},     {"ucinewgame", ucinewgameCommand}, {"debug", debugCommand},
+    {"stop", stopCommand},
+    {"isready", isreadyCommand},
+    {"uci", uciCommand},
+    {"setoption", setoptionCommand},
+    {"go", goCommand},
+    {"ponderhit", ponderhitCommand},
+    {"quit", quitCommand},
+    {"ucinewgame", ucinewgameCommand},
+    {"debug", debugCommand},
     {"position", positionHandler},
 };
 

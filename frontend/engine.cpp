@@ -14,8 +14,7 @@
 
 namespace {
 
-// A pipe or a file is polled so the loop never sits inside a read; a
-// terminal is read directly, the way a person types.
+// How long the loop naps when a polled input has nothing waiting.
 constexpr int IdleSleepMs = 10;
 
 }  // namespace
@@ -36,6 +35,8 @@ void shutdownEngine() {
 
 int runEngine() {
   initEngine();
+  // A pipe or a file is polled, so the loop only reads when a line is there;
+  // a terminal is read directly, the way a person types.
   bool pollBeforeRead = !inputIsTerminal();
   searchControl.quitRequested = 0;
   while (!searchControl.quitRequested) {
