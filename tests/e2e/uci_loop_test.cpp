@@ -1,6 +1,8 @@
 // The command loop seen from outside: what the engine prints for a script of
 // lines and how it exits.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -101,6 +103,9 @@ TEST(LoopTest, RegularFileAsInput) {
 }
 
 TEST(LoopTest, TerminalAsInput) {
+  int probe = posix_openpt(O_RDWR | O_NOCTTY);
+  if (probe < 0) GTEST_SKIP() << "this machine has no pseudo-terminals";
+  close(probe);
   EngineProcess e = startEngine({}, InputKind::Terminal);
   sendText(e, "isready\n");
   std::string line;
