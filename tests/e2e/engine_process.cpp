@@ -131,36 +131,15 @@ bool readOutputLine(EngineProcess& e, std::string& line) {
   }
 }
 
-int finishEngine(EngineProcess& e, std::string* rest) {
-  if (e.in >= 0) close(e.in), e.in = -1;
-  std::string out = e.pending, err;
-  bool outOpen = e.out >= 0, errOpen = true, hung = false;
-  while ((outOpen || errOpen) && !hung) {
-    pollfd p[2] = {{outOpen ? e.out : -1, POLLIN, 0}, {errOpen ? e.err : -1, POLLIN, 0}};
-    if (poll(p, 2, HangGuardMs) <= 0) {
-      hung = true;
-      break;
-    }
-    if (p[0].revents && !drain(e.out, out)) outOpen = false;
-    if (p[1].revents && !drain(e.err, err)) errOpen = false;
-  }
-  if (e.out >= 0) close(e.out);
-  close(e.err);
-  int status = waitExit(e.pid, hung);
-  std::filesystem::remove_all(e.scratch);
-  if (rest) *rest = out;
-  return status;
-}
+namespace {
 
-SessionResult runSession(const std::vector<std::string>& args, const std::string& input,
-                         InputKind kind) {
-  if (kind == InputKind::Terminal) throw std::logic_error("a terminal session is interactive");
-  EngineProcess e = startEngine(args, kind, input);
-  SessionResult r{{}, {}, -1, false};
-  // Write, read and drain at once, so that neither side can fill a pipe and
-  // wait for the other.
-  size_t written = kind == InputKind::Pipe ? 0 : input.size();
-  bool outOpen = true, errOpen = true;
+// Writes what is left of input (then closes standard input), reads both
+// outputs at the same time so neither side can fill a pipe and wait for the
+// other, and waits for the exit.
+SessionResult pump(EngineProcess& e, const std::string& input) {
+  SessionResult r{e.pending, {}, -1, false};
+  size_t written = 0;
+  bool outOpen = e.out >= 0, errOpen = true;
   if (e.in >= 0) fcntl(e.in, F_SETFL, O_NONBLOCK);
   while (outOpen || errOpen) {
     if (written == input.size() && e.in >= 0) close(e.in), e.in = -1;
@@ -180,11 +159,26 @@ SessionResult runSession(const std::vector<std::string>& args, const std::string
     if (p[2].revents && !drain(e.err, r.err)) errOpen = false;
   }
   if (e.in >= 0) close(e.in);
-  close(e.out);
+  if (e.out >= 0) close(e.out);
   close(e.err);
   r.status = waitExit(e.pid, r.hung);
   std::filesystem::remove_all(e.scratch);
   return r;
+}
+
+}  // namespace
+
+int finishEngine(EngineProcess& e, std::string* rest) {
+  SessionResult r = pump(e, "");
+  if (rest) *rest = r.out;
+  return r.status;
+}
+
+SessionResult runSession(const std::vector<std::string>& args, const std::string& input,
+                         InputKind kind) {
+  if (kind == InputKind::Terminal) throw std::logic_error("a terminal session is interactive");
+  EngineProcess e = startEngine(args, kind, input);
+  return pump(e, kind == InputKind::Pipe ? input : "");
 }
 
 std::vector<std::string> outputLines(const std::string& out) {
