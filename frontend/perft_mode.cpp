@@ -1,5 +1,6 @@
 #include "frontend/perft_mode.h"
 
+#include <cassert>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -65,6 +66,7 @@ uint64_t divide(PlyState& root, int depth) {
   for (int i = 0; i < n; ++i) {
     root.move = moves[i];
     PlyState* child = makeMove(position, root);
+    assert(child);  // the list holds only moves make accepted
     uint64_t count = perft(position, *child, depth - 1);
     unmakeMove(position, root);
     std::printf("%s: %" PRIu64 "\n", moveText(moves[i]).c_str(), count);
