@@ -5,8 +5,11 @@ ASAN_DIR := build/asan
 DEBUG_DIR := build/debug
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
+# Inputs each fuzz target gets in `make test`.
+FUZZ_SMOKE_RUNS ?= 20000
+FUZZ_TARGETS := fuzz_commands fuzz_fen_moves
 
-.PHONY: all deps release run test debug fuzz fuzz-run clean
+.PHONY: all deps release run test unit-test fuzz-smoke debug fuzz fuzz-run clean
 
 all: release
 
@@ -20,16 +23,20 @@ release: deps
 run: release
 	./$(RELEASE_DIR)/quenwald
 
+test: unit-test fuzz-smoke
+
 # Asserts stay on; -O1 keeps the sanitized perft and search tests quick.
-test: deps
+unit-test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	      -DQUENWALD_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_DIR) --output-on-failure \
 	      -j $(JOBS) --timeout 600
 
+# QUENWALD_CHECKS compares the incremental board with a from-scratch build
+# after every make and unmake: slow, so only here.
 debug: deps
-	cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-DQUENWALD_CHECKS" >/dev/null
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 
 fuzz: deps
@@ -37,11 +44,22 @@ fuzz: deps
 	      -DCMAKE_CXX_COMPILER=clang++ -DQUENWALD_TESTS=OFF -DQUENWALD_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
-# Runs the command-line fuzzer for FUZZ_SECONDS from the checked-in seeds.
+# Runs every fuzz target for FUZZ_SECONDS from its checked-in seeds.
 fuzz-run: fuzz
-	mkdir -p $(FUZZ_DIR)/corpus
-	$(FUZZ_DIR)/fuzz_commands $(FUZZ_DIR)/corpus tests/fuzz/seeds \
-	      -max_total_time=$(FUZZ_SECONDS) -max_len=8192
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$t && \
+	  $(FUZZ_DIR)/$$t $(FUZZ_DIR)/corpus/$$t tests/fuzz/seeds/$$t \
+	      -max_total_time=$(FUZZ_SECONDS) -max_len=8192 || exit 1; \
+	done
+
+# A short, repeatable run of every target: fixed seed and run count, from
+# the checked-in seeds into a scratch corpus.
+fuzz-smoke: fuzz
+	for t in $(FUZZ_TARGETS); do \
+	  rm -rf $(FUZZ_DIR)/smoke/$$t && mkdir -p $(FUZZ_DIR)/smoke/$$t && \
+	  $(FUZZ_DIR)/$$t $(FUZZ_DIR)/smoke/$$t tests/fuzz/seeds/$$t -seed=1 -runs=$(FUZZ_SMOKE_RUNS) \
+	      -max_len=8192 2>$(FUZZ_DIR)/$$t.log || { tail -40 $(FUZZ_DIR)/$$t.log; exit 1; }; \
+	done
 
 clean:
 	rm -rf $(RELEASE_DIR)
