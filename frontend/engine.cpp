@@ -1,5 +1,7 @@
 #include "frontend/engine.h"
 
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "board/game.h"
@@ -21,6 +23,10 @@ constexpr int IdleSleepMs = 10;
 
 void initEngine() {
   ignoreBrokenPipe();
+  // Without memory for the game history the engine cannot go on: end the
+  // way a lost input ends, silently with status 255. Tables that can do
+  // with less (the hash) allocate without throwing and never get here.
+  std::set_new_handler([] { std::_Exit(255); });
   // Board geometry and key tables are built at compile time.
   setStartPosition();
   newGame();
