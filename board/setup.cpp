@@ -1,13 +1,11 @@
 #include "board/setup.h"
 
-#include <initializer_list>
 #include <cassert>
 #include <cstring>
 
 #include "board/attacks.h"
 #include "board/game.h"
-#include "board/makemove.h"
-#include "board/movegen.h"
+#include "board/legalmoves.h"
 #include "board/zobrist.h"
 
 Position position;
@@ -150,17 +148,10 @@ PlyState& prepareRoot(Position& pos) {
 Move legalGameMove(Position& pos, Move m) {
   loadSearchBoard(pos);
   PlyState& root = prepareRootBoard(pos);
-  generateMoves(pos, root, GenAll, true);
+  Move legal[MovesPerPly];
+  const int n = generateLegalMoves(pos, root, legal);
   const Move identity = 0x3FFF | (15u << 14) | MoveCastling;  // from, to, promotion, castling
-  for (MoveEntry* list : {root.tacticalBegin, root.quietBegin}) {
-    MoveEntry* end = list == root.tacticalBegin ? root.tacticalEnd : root.quietEnd;
-    for (MoveEntry* e = list; e < end && e->score != ScoreSentinel; ++e) {
-      if ((e->move & identity) != (m & identity)) continue;
-      root.move = e->move;
-      if (!makeMove(pos, root)) return 0;
-      unmakeMove(pos, root);
-      return e->move;
-    }
-  }
+  for (int i = 0; i < n; ++i)
+    if ((legal[i] & identity) == (m & identity)) return legal[i];
   return 0;
 }

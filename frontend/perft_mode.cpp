@@ -17,7 +17,7 @@
 #include "frontend/position_command.h"
 #include "frontend/words.h"
 #include "platform/clock.h"
-#include "search/legalmoves.h"
+#include "board/legalmoves.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "search/think.h"
 
 #include "board/setup.h"
-#include "search/legalmoves.h"
+#include "board/legalmoves.h"
 
 Move think(Position& pos) {
   PlyState& root = prepareRoot(pos);

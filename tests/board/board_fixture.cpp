@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/makemove.h"
+#include "board/legalmoves.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/setup.h"
@@ -39,14 +39,11 @@ std::vector<Move> generated(PlyState& ps, int mode, bool allPromotions) {
 }
 
 std::vector<Move> legalMoves(PlyState& ps) {
-  std::vector<Move> legal;
-  for (Move m : generated(ps, GenAll)) {
-    ps.move = m;
-    if (!makeMove(position, ps)) continue;
-    unmakeMove(position, ps);
-    legal.push_back(m);
-  }
-  return legal;
+  ps.generated = 0;
+  ps.tacticalEnd = ps.tacticalBegin;
+  ps.quietEnd = ps.quietBegin;
+  Move moves[MovesPerPly];
+  return std::vector<Move>(moves, moves + generateLegalMoves(position, ps, moves));
 }
 
 std::string uci(Move m) {

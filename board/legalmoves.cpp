@@ -1,4 +1,4 @@
-#include "search/legalmoves.h"
+#include "board/legalmoves.h"
 
 #include "board/makemove.h"
 #include "board/movegen.h"

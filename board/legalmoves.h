@@ -1,4 +1,5 @@
-// The legal moves of a position, for the root and the command-line tools.
+// The legal moves of a position, for the root, the game moves of the
+// "position" command and the command-line tools.
 #pragma once
 
 #include "board/position.h"
