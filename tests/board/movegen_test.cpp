@@ -6,6 +6,7 @@
 #include <set>
 
 #include "board/makemove.h"
+#include "board/movecheck.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/setup.h"
@@ -199,6 +200,40 @@ TEST(MoveValid, StoredMovesAgainstTheBoard) {
   PlyState& blocked = setupFen("4k3/8/8/8/8/8/P7/R3K3 w - -");
   EXPECT_EQ(isMoveValid(position, makeMoveWord(1, 17, WRook), blocked.flags), 0);
   EXPECT_EQ(isMoveValid(position, makeMoveWord(1, 3, WRook), blocked.flags), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// givesDirectCheck against making the move and asking the attack table
+// whether the arriving piece attacks the king.
+TEST(DirectCheck, AgreesWithTheBoardAfterMake) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "5k2/8/8/8/8/8/8/4K2R w K -",        // castling rook checks along the f-file
+      "2k5/1P6/8/8/8/8/8/4K3 w - -",       // promotions, some checking
+      "4k3/8/8/8/8/8/4Q3/4K3 w - -",       // queen leaving the king's line
+  };
+  for (const char* fen : fens) {
+    PlyState& root = setupFen(fen);
+    for (Move m : legalMoves(root)) {
+      if (m & MoveCastling) continue;  // below
+      root.move = m;
+      ASSERT_NE(makeMove(position, root), nullptr);
+      const AttackEntry& e = position.attacks[root.side][kingSquare(position, 1 - root.side)];
+      const bool direct =
+          std::find(e.attackers, e.attackers + e.count, moveTo(m)) != e.attackers + e.count;
+      unmakeMove(position, root);
+      EXPECT_EQ(givesDirectCheck(position, m), direct) << fen << " " << uci(m);
+    }
+  }
+  // Castling with the rook arriving on the king's file.
+  PlyState& root = setupFen("5k2/8/8/8/8/8/8/4K2R w K -");
+  EXPECT_TRUE(givesDirectCheck(position, findMove(root, "e1g1")));
+  PlyState& quiet = setupFen("6k1/8/8/8/8/8/8/4K2R w K -");
+  EXPECT_FALSE(givesDirectCheck(position, findMove(quiet, "e1g1")));
 }
 
 }  // namespace
