@@ -1,8 +1,9 @@
 // Start-up, the command loop and shut-down of the UCI engine.
 #pragma once
 
-// Sets up everything the first command may need; prints nothing.
-void initEngine();
+// Sets up everything the first command may need; prints nothing. False
+// when the hash tables cannot be had.
+bool initEngine();
 // Releases what initEngine and the searches took.
 void shutdownEngine();
 

@@ -3,14 +3,23 @@
 #include "board/game.h"
 #include "frontend/commands.h"
 #include "frontend/control.h"
+#include "frontend/options.h"
+#include "search/hashtable.h"
 
 void FrontendTest::SetUp() {
   searchControl = SearchControl{0, SearchIdle, 0, 0};
   chess960 = 0;
+  engineOptions = defaultOptions();
+  tablebasesDirty = 0;
+  bitbasesLoaded = 0;
+  initHashTables();
   run("position startpos");
 }
 
-void FrontendTest::TearDown() { chess960 = 0; }
+void FrontendTest::TearDown() {
+  chess960 = 0;
+  freeHashTables();
+}
 
 std::string FrontendTest::run(const std::string& line) {
   testing::internal::CaptureStdout();
