@@ -1,6 +1,9 @@
 #include "search/ordering.h"
 
+#include <climits>
+
 #include "board/geometry.h"
+#include "board/movegen.h"
 
 namespace {
 
@@ -54,4 +57,84 @@ int32_t scoreCapture(const Position& pos, Move m) {
     return vp > w + vx ? w - vp + vx : (vx - vp) / 16;
   }
   return vx - vp;
+}
+
+Move pickBest(MoveEntry* begin, MoveEntry*& end, int32_t floor) {
+  MoveEntry* const sentinel = end - 1;
+  MoveEntry* best = nullptr;
+  int32_t bestScore = floor;
+  for (MoveEntry* e = begin; e < sentinel; ++e)
+    if (e->score > bestScore) best = e, bestScore = e->score;
+  if (!best) return 0;
+  const Move m = best->move;
+  *best = sentinel[-1];
+  sentinel[-1].score = ScoreSentinel;
+  --end;
+  return m;
+}
+
+Move pickNext(Position& pos, PlyState& node) {
+  for (;;) {
+    switch (node.stage) {
+      case StageHash:
+        node.stage = StageHash2;
+        if (node.hashMove && isMoveValid(pos, node.hashMove, node.flags)) return node.hashMove;
+        break;
+      case StageHash2:
+        node.stage = StageGoodTactical;
+        if (node.hashMove2 && node.hashMove2 != node.hashMove &&
+            isMoveValid(pos, node.hashMove2, node.flags)) {
+          node.pickMove = node.hashMove2;
+          return node.hashMove2;
+        }
+        break;
+      case StageGoodTactical:
+        if (!(node.generated & GeneratedTactical)) generateMoves(pos, node, GenTactical, true);
+        if (Move m = pickBest(node.tacticalBegin, node.tacticalEnd, GoodCaptureFloor)) return m;
+        node.stage = StageKillers;
+        break;
+      case StageKillers:
+        if (!(node.generated & GeneratedQuiet)) generateMoves(pos, node, GenQuiet, true);
+        if (Move m = pickBest(node.quietBegin, node.quietEnd, KillerFloor)) return m;
+        node.stage = StageBadTactical;
+        break;
+      case StageBadTactical:
+        if (Move m = pickBest(node.tacticalBegin, node.tacticalEnd, INT32_MIN)) return m;
+        node.stage = StageQuiet;
+        break;
+      case StageQuiet:
+        if (Move m = pickBest(node.quietBegin, node.quietEnd, INT32_MIN)) return m;
+        node.stage = StageDone;
+        break;
+      default:
+        return 0;
+    }
+  }
+}
+
+void resetPicker(PlyState& node) {
+  node.stage = StageHash;
+  node.generated = 0;
+  node.movesGenerated = 0;
+  node.pickMove = 0;
+  node.movesTried = 0;
+  node.tacticalEnd = node.tacticalBegin;
+  node.quietEnd = node.quietBegin;
+}
+
+void updateKillers(Position& pos, const PlyState& node, Move m) {
+  Move* k = pos.killers[node.plyIndex];  // killer 1, killer 2, count 1, count 2
+  if (m == k[0]) {
+    ++k[2];
+  } else if (m == k[1]) {
+    ++k[3];
+  } else if (k[2] < k[3]) {
+    k[0] = m, k[2] = 1;
+  } else {
+    k[1] = m, k[3] = 1;
+  }
+}
+
+void addHistory(Position& pos, int side, Move m, int32_t amount) {
+  pos.history[side][moveIndex(m)] += amount;
 }

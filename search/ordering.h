@@ -1,11 +1,36 @@
 // Move ordering: the capture scorer that the generator calls for every
-// tactical move.
+// tactical move, the staged picker, killers and history.
 #pragma once
 
 #include <cstdint>
 
 #include "board/position.h"
 
+// Picker stages (PlyState::stage).
+constexpr uint8_t StageHash = 0;
+constexpr uint8_t StageHash2 = 1;
+constexpr uint8_t StageGoodTactical = 2;
+constexpr uint8_t StageKillers = 3;
+constexpr uint8_t StageBadTactical = 4;
+constexpr uint8_t StageQuiet = 5;
+constexpr uint8_t StageDone = 6;
+
+// Tactical moves above this are tried before the killers.
+constexpr int32_t GoodCaptureFloor = -101;
+// Quiet moves above this are the current ply's killers.
+constexpr int32_t KillerFloor = 2147483146;
+
 // Ordering score of a capture or promotion: the gain, or an estimate of
 // the loss when the victim's square is defended.
 int32_t scoreCapture(const Position& pos, Move m);
+
+// The next move to try at this node, or 0 when none is left.
+Move pickNext(Position& pos, PlyState& node);
+// Takes the best entry scoring above `floor` out of the list [begin, end)
+// (end is one past the sentinel); 0 when there is none.
+Move pickBest(MoveEntry* begin, MoveEntry*& end, int32_t floor);
+// Back to the first stage with empty lists, for a new pass of the move loop.
+void resetPicker(PlyState& node);
+
+void updateKillers(Position& pos, const PlyState& node, Move m);
+void addHistory(Position& pos, int side, Move m, int32_t amount);

@@ -92,7 +92,7 @@ TEST(Generate, KingNeverStepsAlongTheCheckingRay) {
 }
 
 TEST(Generate, Chess960CastlingDestinationIsTheRookSquare) {
-  PlyState& root = setupFen("6k1/8/8/8/8/8/8/5KR1 w G -", true);
+  PlyState& root = setupFen("7k/8/8/8/8/8/8/5KR1 w G -", true);
   std::vector<Move> quiet = generated(root, GenQuiet);
   ASSERT_TRUE(quiet[0] & MoveCastling);
   EXPECT_EQ(uci(quiet[0]), "f1g1");
@@ -213,8 +213,8 @@ TEST(DirectCheck, AgreesWithTheBoardAfterMake) {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
       "5k2/8/8/8/8/8/8/4K2R w K -",        // castling rook checks along the f-file
-      "2k5/1P6/8/8/8/8/8/4K3 w - -",       // promotions, some checking
-      "4k3/8/8/8/8/8/4Q3/4K3 w - -",       // queen leaving the king's line
+      "3k4/1P6/8/8/8/8/8/4K3 w - -",       // promotions, some checking
+      "4k3/4p3/8/8/8/8/4Q3/4K3 w - -",     // queen on the king's file
   };
   for (const char* fen : fens) {
     PlyState& root = setupFen(fen);

@@ -1,10 +1,13 @@
-// The capture scorer that orders the tactical list, on positions where the
-// outcome is clear.
+// Move ordering: the capture scorer, the staged picker and the killers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
+#include "board/movegen.h"
 #include "board/setup.h"
-#include "search/ordering.h"
 #include "board_fixture.h"
+#include "search/ordering.h"
 
 namespace {
 
@@ -27,6 +30,54 @@ TEST(ScoreCapture, GainOrEstimatedLoss) {
     PlyState& root = setupFen(c.fen);
     EXPECT_EQ(scoreCapture(position, findMove(root, c.move)), c.score) << c.fen << " " << c.move;
   }
+}
+
+TEST(Picker, StagesComeInOrderAndEveryMoveOnce) {
+  PlyState& root = setupFen("4k3/8/2p5/3p4/4P3/8/3Q4/4K1N1 w - -");
+  std::set<std::string> all;
+  for (Move m : generated(root, GenAll)) all.insert(uci(m));
+  const Move hash = findMove(root, "g1f3"), hash2 = findMove(root, "e1f1"),
+             killer = findMove(root, "d2d3");
+  resetPicker(root);
+  root.hashMove = hash;
+  root.hashMove2 = hash2;
+  position.killers[0][0] = killer;
+
+  std::vector<std::string> order;
+  for (Move m = pickNext(position, root); m; m = pickNext(position, root)) order.push_back(uci(m));
+  ASSERT_GE(order.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5),
+            (std::vector<std::string>{"g1f3", "e1f1", "e4d5", "d2d3", "d2d5"}));
+  EXPECT_EQ(std::set<std::string>(order.begin(), order.end()), all);
+  EXPECT_EQ(order.size(), all.size());  // nothing twice
+  position.killers[0][0] = 0;
+}
+
+TEST(Picker, InvalidHashMovesAreSkipped) {
+  PlyState& root = setupFen("4k3/8/8/8/8/8/P7/R3K3 w - -");
+  resetPicker(root);
+  root.hashMove = makeMoveWord(1, 17, WRook);   // through its own pawn
+  root.hashMove2 = makeMoveWord(9, 25, WPawn);  // double step without its flag
+  Move first = pickNext(position, root);
+  EXPECT_NE(first, root.hashMove);
+  EXPECT_NE(first, root.hashMove2);
+  root.hashMove = root.hashMove2 = 0;
+}
+
+TEST(Killers, CountsDecideWhichSlotIsReplaced) {
+  PlyState& root = setupStart();
+  Move* k = position.killers[0];
+  std::fill(k, k + 4, 0u);
+  const Move a = findMove(root, "g1f3"), b = findMove(root, "b1c3"), c = findMove(root, "e2e4");
+  updateKillers(position, root, a);  // counts 0, 0: the second slot takes it
+  updateKillers(position, root, b);  // count 1 < count 2: the first slot
+  updateKillers(position, root, b);
+  updateKillers(position, root, c);  // counts 2, 1: the second slot again
+  EXPECT_EQ(k[0], b);
+  EXPECT_EQ(k[1], c);
+  EXPECT_EQ(k[2], 2u);
+  EXPECT_EQ(k[3], 1u);
+  std::fill(k, k + 4, 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ PlyState& setupFen(const std::string& fen, bool c960) {
   chess960 = c960;
   std::string text = fen + " ";
   EXPECT_EQ(parseFen(text.c_str()), 1) << fen;
+  EXPECT_TRUE(isSearchableSetup()) << fen;
   newGame();
   loadSearchBoard(position);
   return prepareRoot(position);
