@@ -3,15 +3,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "board/game.h"
 #include "frontend/commands.h"
 #include "frontend/control.h"
 #include "frontend/engine.h"
+#include "search/hashtable.h"
+
+// Hash sizes beyond this fail as on a small machine, which also drives the
+// fallback paths; the fuzzer's own memory limit is never approached.
+constexpr size_t FuzzHashBytesMax = size_t(64) << 20;
+
+void* cappedAllocate(size_t bytes) {
+  return bytes <= FuzzHashBytesMax ? std::calloc(1, bytes) : nullptr;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
+    hashAllocate = cappedAllocate;
     initEngine();
     return std::freopen("/dev/null", "w", stdout) != nullptr;  // answers are not checked
   }();
