@@ -7,6 +7,7 @@
 #include "board/game.h"
 #include "board/legalmoves.h"
 #include "board/zobrist.h"
+#include "eval/prepare.h"
 
 Position position;
 int32_t pieceSquare[PieceNb][SquareNb];
@@ -135,13 +136,8 @@ void loadSearchBoard(Position& pos) {
 
 PlyState& prepareRoot(Position& pos) {
   PlyState& root = prepareRootBoard(pos);
-  // The evaluation's per-search preparation fills pieceSquare first.
-  int32_t pst = 0;
-  for (int s = 1; s < SquareNb; ++s) {
-    int p = pos.board[s];
-    if (p) pst += colorOf(p) == root.side ? pieceSquare[p][s] : -pieceSquare[p][s];
-  }
-  root.pstScore = pst;
+  // Fills pieceSquare for this search and the root's pstScore from it.
+  prepareEvaluation(pos, root);
   return root;
 }
 
