@@ -406,4 +406,41 @@ TEST_F(Options, ClearHashIsAButtonAnyCaseWithoutValue) {
   }
 }
 
+size_t hashBytesAllowed;
+
+void* limitedAllocate(size_t bytes) {
+  return bytes <= hashBytesAllowed ? std::calloc(1, bytes) : nullptr;
+}
+
+// Each missing or reduced share is said once; without any table the
+// engine goes on and every later Hash value tries again.
+TEST_F(Options, HashShortOfMemorySaysSoOnce) {
+  struct Case {
+    size_t allowed;
+    const char* out;
+  };
+  void* (*const usual)(size_t) = hashAllocate;
+  const Case cases[] = {
+      {size_t(64) << 20, ""},
+      {size_t(8) << 20,
+       "info string not enough memory for the hash table, using 3072 KB\n"
+       "info string not enough memory for the evaluation cache, using 1024 KB\n"},
+      {0,
+       "info string not enough memory for the hash table, searching without one\n"
+       "info string not enough memory for the evaluation cache, evaluating without one\n"},
+  };
+  for (const Case& c : cases) {
+    run("setoption name Hash value 4");
+    hashBytesAllowed = c.allowed;
+    hashAllocate = limitedAllocate;
+    EXPECT_EQ(run("setoption name Hash value 64"), c.out) << c.allowed;
+    EXPECT_EQ(run("setoption name Clear Hash"), "");
+    EXPECT_EQ(run("isready"), "readyok\n");
+    hashBytesAllowed = size_t(64) << 20;
+  }
+  EXPECT_EQ(run("setoption name Hash value 64"), "");
+  EXPECT_TRUE(tableExists());
+  hashAllocate = usual;
+}
+
 }  // namespace
