@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "frontend/engine.h"
+#include "frontend/eval_mode.h"
 #include "frontend/perft_mode.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return runEngine();
   if (std::strcmp(argv[1], "perft") == 0) return runPerft(argc - 2, argv + 2);
-  std::fprintf(stderr, "usage: quenwald [perft DEPTH [--chess960] [FEN] [divide]]\n");
+  if (std::strcmp(argv[1], "eval") == 0) return runEvalView(argc - 2, argv + 2);
+  std::fprintf(stderr, "usage: quenwald [perft DEPTH [--chess960] [FEN] [divide] | eval [FEN]]\n");
   return 2;
 }

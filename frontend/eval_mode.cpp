@@ -1,0 +1,63 @@
+#include "frontend/eval_mode.h"
+
+#include <cstdio>
+#include <string>
+
+#include "board/game.h"
+#include "board/position.h"
+#include "board/setup.h"
+#include "eval/evaluate.h"
+#include "eval/prepare.h"
+#include "frontend/position_command.h"
+
+namespace {
+
+std::string stageText(int stage) {
+  std::string text = stage & StageOpening      ? "opening"
+                     : stage & StageMiddlegame ? "middlegame"
+                     : stage & StageEnding     ? "ending"
+                     : stage & StageWhiteBare  ? "white bare"
+                                               : "black bare";
+  if (stage & StagePawnEnding) text += ", pawn ending";
+  return text;
+}
+
+}  // namespace
+
+int runEvalView(int argc, const char* const* args) {
+  std::string fen;
+  for (int i = 0; i < argc; ++i) fen += std::string(args[i]) + " ";
+  if (fen.empty()) {
+    setStartPosition();
+    newGame();
+  } else if (!setupFen(fen)) {
+    std::fprintf(stderr, "quenwald: refused FEN: %s\n", fen.c_str());
+    return 2;
+  }
+  loadSearchBoard(position);
+  PlyState& root = prepareRoot(position);
+  EvalTrace t{};
+  const int32_t v = traceEvaluation(root, t);
+  const int32_t total = t.draw ? 0 : t.materialPart + v;
+  const int sign = root.side == White ? 1 : -1;
+
+  std::printf("stage            %s%s\n", stageText(t.stage).c_str(),
+              t.endingMode ? " (ending mode)" : "");
+  std::printf("terms, White's view:\n");
+  std::printf("  pawns          %6d\n", t.pawns);
+  std::printf("  knights        %6d\n", t.knights);
+  std::printf("  bishops        %6d\n", t.bishops);
+  std::printf("  rooks          %6d\n", t.rooks);
+  std::printf("  queens         %6d\n", t.queens);
+  std::printf("  king safety    %6d\n", t.kingSafety);
+  std::printf("  material table %6d (scale %d)\n", t.materialTableValue, t.materialTableScale);
+  std::printf("  material, tempo and patterns %6d\n", t.materialAndTempo);
+  std::printf("  late terms     %6d\n", t.late);
+  std::printf("scale            %d%s\n", t.scale, t.scale ? "%" : " (none)");
+  std::printf("material score   %6d (side to move)\n", t.materialPart);
+  std::printf("positional part  %6d (side to move)\n", v);
+  if (t.draw) std::printf("dead draw\n");
+  std::printf("total            %6d (side to move), %d (White)\n", total, sign * total);
+  std::fflush(stdout);
+  return 0;
+}
