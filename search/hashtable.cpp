@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/material.h"
+
 namespace {
 
 // Buckets stay on 64-byte lines: a primary and secondary pair never
@@ -45,6 +47,7 @@ void freeEvalCache() {
   std::free(hashTables.cacheBlock);
   hashTables.cacheBlock = nullptr;
   hashTables.evalCacheMemory[White] = hashTables.evalCacheMemory[Black] = nullptr;
+  for (int c = White; c <= Black; ++c) setEvalCacheMemory(c, nullptr, 0);
   hashTables.cacheEntries = 0;
   hashTables.cacheKB = 0;
   hashTables.cacheWritten = 0;
@@ -65,12 +68,14 @@ bool tryTable(uint32_t kb) {
 
 bool tryEvalCache(uint32_t kb) {
   const uint64_t n = uint64_t(kb) * 1024 / 16;
-  void* block = hashAllocate(size_t(n) * 2 * EvalCacheEntryBytes + LineBytes);
+  void* block = hashAllocate(size_t(n) * 2 * sizeof(EvalCacheEntry) + LineBytes);
   if (!block) return false;
   hashTables.cacheBlock = block;
-  char* first = static_cast<char*>(alignToLine(block));
-  hashTables.evalCacheMemory[White] = first;
-  hashTables.evalCacheMemory[Black] = first + n * EvalCacheEntryBytes;
+  hashTables.evalCacheMemory[White] = static_cast<EvalCacheEntry*>(alignToLine(block));
+  hashTables.evalCacheMemory[Black] = hashTables.evalCacheMemory[White] + n;
+  // Fresh memory is zero already: no clearing here.
+  for (int c = White; c <= Black; ++c)
+    setEvalCacheMemory(c, hashTables.evalCacheMemory[c], uint32_t(n));
   hashTables.cacheEntries = uint32_t(n);
   hashTables.cacheKB = kb;
   return true;
@@ -165,17 +170,12 @@ void clearTable() {
   hashTables.tableWritten = 0;
 }
 
-void clearEvalCacheMemory() {
-  if (!hashTables.cacheWritten) return;
-  std::memset(hashTables.evalCacheMemory[White], 0,
-              size_t(hashTables.cacheEntries) * 2 * EvalCacheEntryBytes);
-  hashTables.cacheWritten = 0;
-}
-
 void clearHashTables() {
   clearTable();
-  clearEvalCacheMemory();
-  // The pawn and material tables join here once the evaluation has them.
+  if (hashTables.cacheWritten) clearEvalCache();
+  hashTables.cacheWritten = 0;
+  clearMaterialTable();
+  // The pawn table joins here once the evaluation has it.
 }
 
 void newSearch() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/cache.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -62,15 +63,12 @@ struct TableBucket {
 };
 static_assert(sizeof(TableBucket) == 32);
 
-// Bytes of one evaluation cache entry; its layout belongs to the evaluation.
-constexpr size_t EvalCacheEntryBytes = 8;
-
 struct HashTables {
   TableBucket* buckets[ColorNb];  // by side to move; `entries` buckets each
   uint32_t entries;               // N: entries per sub-table, 0 = no table
   uint32_t tableKB;               // the share the table has, 0 = none
-  // By side to move: N2 entries each, zeroed, for the evaluation to use.
-  void* evalCacheMemory[ColorNb];
+  // By side to move: N2 entries each, handed to the evaluation.
+  EvalCacheEntry* evalCacheMemory[ColorNb];
   uint32_t cacheEntries;          // N2, 0 = no cache
   uint32_t cacheKB;
   uint32_t age;                   // search number, 0 before the first search
@@ -127,8 +125,6 @@ void freeHashTables();
 uint32_t allocateTable(uint32_t kb);
 uint32_t allocateEvalCache(uint32_t kb);
 void clearTable();
-// Zeroes the evaluation cache's arrays.
-void clearEvalCacheMemory();
 // "Clear Hash": everything at once.
 void clearHashTables();
 

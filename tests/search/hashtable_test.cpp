@@ -98,6 +98,11 @@ TEST_F(HashTableTest, DefaultSizeGivesTheEntryCounts) {
   EXPECT_EQ(hashTables.entries, 52432u);
   EXPECT_EQ(hashTables.cacheKB, 819u);
   EXPECT_EQ(hashTables.cacheEntries, 52416u);
+  // The evaluation works in the cache share.
+  EXPECT_EQ(evalCacheSize(White), 52416u);
+  EXPECT_EQ(evalCacheSize(Black), 52416u);
+  freeHashTables();
+  EXPECT_EQ(evalCacheSize(White), 0u);
   // Buckets start on a cache line.
   EXPECT_EQ(reinterpret_cast<uintptr_t>(hashTables.buckets[0]) % 64, 0u);
 }
