@@ -41,7 +41,10 @@ PlyState& prepareRootBoard(Position& pos) {
   PlyState& root = pos.ply[0];
   std::memset(&root, 0, sizeof root);
   root.side = entry.side;
+  // The game's flags have no check bit; the root gets it like every other
+  // node, so that evasions and "in check two plies ago" see it.
   root.flags = entry.flags;
+  if (pos.attacks[1 - root.side][kingSquare(pos, root.side)].count) root.flags |= FlagInCheck;
   for (int i = 1; i < MaxPly; ++i) {
     pos.ply[i].plyIndex = uint8_t(i);
     pos.ply[i].side = uint8_t((root.side + i) & 1);

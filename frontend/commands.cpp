@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "frontend/control.h"
 #include "frontend/engine.h"
+#include "frontend/limits.h"
 #include "frontend/options.h"
 #include "frontend/output.h"
 #include "frontend/position_command.h"
@@ -28,12 +29,9 @@ void setoptionCommand(Words& words) {
 
 void goCommand(Words& words) {
   if (searchControl.searchState != SearchIdle) return;
-  bool ponder = false;
-  for (std::string_view w = nextWord(words); !w.empty(); w = nextWord(words))
-    if (w == "ponder") ponder = true;
-
+  parseGo(words, sideToMove());
   engineSide = sideToMove();
-  searchControl.searchState = ponder ? SearchPondering : SearchThinking;
+  searchControl.searchState = searchLimits.ponder ? SearchPondering : SearchThinking;
   Move best = think(position);
   searchControl.searchState = SearchIdle;
   sendLine(formatBestMove(best, MoveNone));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/bench_mode.h"
 #include "frontend/engine.h"
 #include "frontend/eval_mode.h"
 #include "frontend/perft_mode.h"
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return runEngine();
   if (std::strcmp(argv[1], "perft") == 0) return runPerft(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "eval") == 0) return runEvalView(argc - 2, argv + 2);
-  std::fprintf(stderr, "usage: quenwald [perft DEPTH [--chess960] [FEN] [divide] | eval [FEN]]\n");
+  if (std::strcmp(argv[1], "bench") == 0) return runBench(argc - 2, argv + 2);
+  std::fprintf(stderr,
+               "usage: quenwald [perft DEPTH [--chess960] [FEN] [divide] | eval [FEN] | bench [DEPTH]]\n");
   return 2;
 }

@@ -1,13 +1,32 @@
 #include "frontend/output.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/movetext.h"
 
+namespace {
+
+bool muted = false;
+
+}  // namespace
+
+void setOutputMuted(bool on) { muted = on; }
+
 void sendLine(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  if (muted) return;
+  // One write of the whole line; search lines fit the stack buffer, so
+  // printing allocates nothing.
+  char buf[2048];
+  if (text.size() < sizeof buf) {
+    std::memcpy(buf, text.data(), text.size());
+    buf[text.size()] = '\n';
+    std::fwrite(buf, 1, text.size() + 1, stdout);
+  } else {
+    std::string line(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
   std::fflush(stdout);
 }
 

@@ -9,6 +9,8 @@
 
 // Writes text and a line feed, then flushes.
 void sendLine(std::string_view text);
+// While muted nothing is printed (the bench mode's searches).
+void setOutputMuted(bool on);
 // "info string <text>": the only way to print a free message.
 void infoString(std::string_view text);
 

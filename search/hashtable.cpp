@@ -232,6 +232,22 @@ int32_t scoreFromTable(const TableEntry& e, int ply) {
   return v;
 }
 
+namespace {
+
+// The score to store and its bound flag: exact inside the window (mates
+// relative to the node), else a bound that never claims more than the cap.
+int32_t boundedScore(int32_t s, int32_t alpha, int32_t beta, int ply, uint32_t& flags) {
+  if (s > alpha && s < beta) return scoreToTable(s, ply);
+  if (s >= beta) {
+    flags |= EntryLowerBound;
+    return s >= MateBoundCap ? MateBoundCap : s;
+  }
+  flags |= EntryUpperBound;
+  return s <= -MateBoundCap ? -MateBoundCap : s;
+}
+
+}  // namespace
+
 void store(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta,
            const NodeHints& hints) {
   if (!tableExists()) return;
@@ -275,16 +291,8 @@ void store(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta,
   const bool pinned = r.found && entryAge(h) == age && entryDepth(h) >= depth &&
                       entryScore(h) == s &&
                       ((isUpperBound(h) && s >= beta) || (isLowerBound(h) && s <= alpha));
-  int32_t stored;
-  if (pinned || (s > alpha && s < beta)) {
-    stored = scoreToTable(s, ps.plyIndex);
-  } else if (s >= beta) {
-    flags |= EntryLowerBound;
-    stored = s >= MateBoundCap ? MateBoundCap : s;
-  } else {
-    flags |= EntryUpperBound;
-    stored = s <= -MateBoundCap ? -MateBoundCap : s;
-  }
+  const int32_t stored = pinned ? scoreToTable(s, ps.plyIndex)
+                                : boundedScore(s, alpha, beta, ps.plyIndex, flags);
 
   // 4. The words.
   uint32_t word2 = (hints.secondMove & SecondMoveMask) | (hints.singular ? SingularBit : 0);
@@ -302,4 +310,40 @@ int32_t hashfull() {
   if (!tableExists()) return 0;
   double permill = double(hashTables.fill) * 500.0 / double(hashTables.entries);
   return permill >= 1000.0 ? 1000 : int32_t(permill);
+}
+
+bool probePrimary(const PlyState& ps, TableEntry& hit) {
+  if (!tableExists()) return false;
+  const TableEntry& e = bucketOf(ps).primary;
+  if (!entryMatches(e, ps.key[1])) return false;
+  hit = e;
+  return true;
+}
+
+void storeQuiescence(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta) {
+  if (!tableExists()) return;
+  TableBucket& b = bucketOf(ps);
+  const uint32_t pAge = entryAge(b.primary);
+  const int32_t pDepth = entryDepth(b.primary);
+  // Main-search results of this search, and planted ones, stay.
+  if (pDepth > 0 && (pAge == hashTables.age || pAge == AgeProtected)) return;
+  if (pAge != hashTables.age || pDepth <= 0) ++hashTables.fill;
+  uint32_t flags = hashTables.age;
+  const int32_t stored = boundedScore(ps.score, alpha, beta, ps.plyIndex, flags);
+  b.primary = makeEntry(ps.key[1], ps.bestMove, 0, stored, depth, flags);
+  hashTables.tableWritten = 1;
+}
+
+void storeRoot(const PlyState& ps, int32_t depth) {
+  if (!tableExists()) return;
+  TableBucket& b = bucketOf(ps);
+  const TableEntry& p = b.primary;
+  const uint32_t pAge = entryAge(p);
+  const bool same = entryMatches(p, ps.key[1]);
+  if (pAge == hashTables.age && entryDepth(p) >= depth) return;  // deeper and current
+  if (same && entryDepth(p) == 100) return;
+  if (pAge != hashTables.age) ++hashTables.fill;
+  const uint32_t flags = same && pAge == AgeProtected ? AgeProtected : hashTables.age;
+  b.primary = makeEntry(ps.key[1], ps.bestMove, 0, scoreToTable(ps.score, ps.plyIndex), depth, flags);
+  hashTables.tableWritten = 1;
 }

@@ -175,3 +175,12 @@ inline bool entryMatches(const TableEntry& e, uint32_t lock) {
 // the probing ply; bounds are kept as they are.
 int32_t scoreToTable(int32_t score, int ply);
 int32_t scoreFromTable(const TableEntry& e, int ply);
+
+// The primary slot only, for the quiescence search.
+bool probePrimary(const PlyState& ps, TableEntry& hit);
+// A quiescence result: primary slot, unless it holds a main-search result
+// of this search or one planted by learning.
+void storeQuiescence(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta);
+// The root's result after an iteration: primary slot, when that slot is
+// shallower or stale; a planted entry keeps its age, depth 100 stays.
+void storeRoot(const PlyState& ps, int32_t depth);

@@ -152,6 +152,7 @@ class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(Refusal, LeavesThePositionUntouched) {
   const RefusalCase& c = GetParam();
   PlyState& root = setupFen(c.fen, c.chess960);
+  root.flags &= ~FlagInCheck;  // full generation, so that make alone must refuse
   Move found = 0;
   for (Move m : generated(root, GenAll))
     if (uci(m) == c.move) found = m;

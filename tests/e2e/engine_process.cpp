@@ -192,3 +192,10 @@ std::vector<std::string> outputLines(const std::string& out) {
   }
   return lines;
 }
+
+std::vector<std::string> protocolLines(const std::string& out) {
+  std::vector<std::string> kept;
+  for (std::string& line : outputLines(out))
+    if (line.rfind("info ", 0) != 0 || line.rfind("info string ", 0) == 0) kept.push_back(line);
+  return kept;
+}

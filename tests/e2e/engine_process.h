@@ -47,3 +47,6 @@ int finishEngine(EngineProcess& engine, std::string* rest = nullptr);
 
 // Output split into lines without line feeds.
 std::vector<std::string> outputLines(const std::string& out);
+// The same without the search's progress lines ("info" other than
+// "info string"), for tests about answers rather than the search.
+std::vector<std::string> protocolLines(const std::string& out);

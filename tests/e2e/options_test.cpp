@@ -93,7 +93,7 @@ TEST(OptionsE2E, LargestHashAndBack) {
                                "setoption name Hash value 16\nisready\n"
                                "position startpos\ngo\nquit\n");
   ASSERT_FALSE(r.hung);
-  std::vector<std::string> got = outputLines(r.out);
+  std::vector<std::string> got = protocolLines(r.out);
   ASSERT_EQ(got.size(), 4u) << r.out;
   EXPECT_EQ(got[0], "readyok");
   EXPECT_EQ(got[1], "readyok");

@@ -84,7 +84,7 @@ TEST_P(GoTest, AnswersTheForcedMove) {
   SessionResult r = runSession({}, c.setup + c.go + "\nquit\n");
   ASSERT_FALSE(r.hung);
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> lines = outputLines(r.out);
+  std::vector<std::string> lines = protocolLines(r.out);
   ASSERT_EQ(lines.size(), 1u) << r.out;
   std::string move = answerOf(lines[0]);
   EXPECT_NE(std::find(c.answers.begin(), c.answers.end(), move), c.answers.end())
@@ -117,7 +117,7 @@ TEST_P(RefusedFenTest, KeepsThePreviousPositionAndSaysSoOnce) {
       {}, "position fen " + EnPassantWhite + "\nposition fen " + fen + " moves e5d6\ngo\nquit\n");
   ASSERT_FALSE(r.hung);
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> lines = outputLines(r.out);
+  std::vector<std::string> lines = protocolLines(r.out);
   ASSERT_EQ(lines.size(), 2u) << r.out;
   EXPECT_EQ(lines[0].rfind("info string ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], "bestmove e5d6");
@@ -127,15 +127,23 @@ INSTANTIATE_TEST_SUITE_P(Fens, RefusedFenTest, testing::ValuesIn(RefusedFens));
 
 TEST(PositionTest, StartposWithoutMovesWordPlaysNothing) {
   // Every variant that plays nothing must answer as the start position does.
-  SessionResult r = runSession({}, "position startpos\ngo\n"
-                                   "position startpos" + FoolsMate + "\ngo\n"
-                                   "position startpos moves\ngo\n"
-                                   "position nonsense moves" + FoolsMate + "\ngo\n"
-                                   "position fen " + EnPassantWhite + "\nposition startpos\ngo\n"
-                                   "quit\n");
-  ASSERT_FALSE(r.hung);
-  std::vector<std::string> lines = outputLines(r.out);
-  ASSERT_EQ(lines.size(), 5u) << r.out;
+  // One session each: a search reads (and ignores) a "go" that arrives
+  // while it runs.
+  const std::string variants[] = {
+      "position startpos\n",
+      "position startpos" + FoolsMate + "\n",
+      "position startpos moves\n",
+      "position nonsense moves" + FoolsMate + "\n",
+      "position fen " + EnPassantWhite + "\nposition startpos\n",
+  };
+  std::vector<std::string> lines;
+  for (const std::string& setup : variants) {
+    SessionResult r = runSession({}, setup + "go\nquit\n");
+    ASSERT_FALSE(r.hung);
+    std::vector<std::string> got = protocolLines(r.out);
+    ASSERT_EQ(got.size(), 1u) << r.out;
+    lines.push_back(got[0]);
+  }
   std::string first = lines[0];
   EXPECT_NE(first, "bestmove 0000");
   for (const std::string& line : lines) EXPECT_EQ(line, first);
@@ -152,7 +160,7 @@ TEST(PositionTest, ThousandMoveLineIsOneCommand) {
   ASSERT_GT(line.size(), 4096u);
   SessionResult r = runSession({}, line + "\ngo\nisready\nquit\n");
   ASSERT_FALSE(r.hung);
-  EXPECT_EQ(outputLines(r.out), (std::vector<std::string>{"bestmove 0000", "readyok"}));
+  EXPECT_EQ(protocolLines(r.out), (std::vector<std::string>{"bestmove 0000", "readyok"}));
   EXPECT_EQ(r.status, 0) << r.err;
 }
 

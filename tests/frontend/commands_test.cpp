@@ -71,7 +71,7 @@ TEST_F(Commands, GoRecordsTheEngineSideAndEndsIdle) {
   for (const char* moves : {"", " e2e4"}) {
     run(std::string("position startpos moves") + moves);
     std::string out = run("go ponder");
-    EXPECT_EQ(out.rfind("bestmove ", 0), 0u) << out;
+    EXPECT_NE(out.find("\nbestmove "), std::string::npos) << out;
     EXPECT_EQ(engineSide, sideToMove());
     EXPECT_EQ(searchControl.searchState, SearchIdle);
   }

@@ -4,10 +4,12 @@
 #include "frontend/commands.h"
 #include "frontend/control.h"
 #include "frontend/options.h"
+#include "frontend/poll.h"
 #include "search/hashtable.h"
 
 void FrontendTest::SetUp() {
   searchControl = SearchControl{0, SearchIdle, 0, 0};
+  pollReadsInput = false;  // a search must not read the test's standard input
   chess960 = 0;
   engineOptions = defaultOptions();
   tablebasesDirty = 0;

@@ -10,6 +10,10 @@
 #include "frontend/commands.h"
 #include "frontend/control.h"
 #include "frontend/engine.h"
+#include "frontend/limits.h"
+#include "frontend/poll.h"
+#include "frontend/words.h"
+#include "search/think.h"
 #include "search/hashtable.h"
 
 // Hash sizes beyond this fail as on a small machine, which also drives the
@@ -20,9 +24,27 @@ void* cappedAllocate(size_t bytes) {
   return bytes <= FuzzHashBytesMax ? std::calloc(1, bytes) : nullptr;
 }
 
+// A real "go" may search for ever (infinite, ponder, long movetime): its
+// words are read like any other, then the search runs one ply.
+bool runGo(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  Words words = splitWords(line);
+  if (nextWord(words) != "go" || searchControl.searchState != SearchIdle) return false;
+  parseGo(words, sideToMove());
+  setLevel(LevelDepth, 1);
+  timeControl.nodeLimit = 0;
+  searchLimits.infinite = searchLimits.ponder = 0;
+  engineSide = sideToMove();
+  searchControl.searchState = SearchThinking;
+  think(position);
+  searchControl.searchState = SearchIdle;
+  return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     hashAllocate = cappedAllocate;
+    pollReadsInput = false;  // the fuzzer's own input is not the engine's
     initEngine();
     return std::freopen("/dev/null", "w", stdout) != nullptr;  // answers are not checked
   }();
@@ -36,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (start <= text.size()) {
     size_t feed = text.find('\n', start);
     if (feed == std::string::npos) feed = text.size();
-    executeLine(text.substr(start, feed - start));
+    const std::string line = text.substr(start, feed - start);
+    if (!runGo(line)) executeLine(line);
     start = feed + 1;
   }
   return 0;

@@ -1,0 +1,5 @@
+// "quenwald bench [DEPTH]": fixed positions searched to a fixed depth with
+// fresh tables; the total node count signs the search's behaviour.
+#pragma once
+
+int runBench(int argc, const char* const* args);

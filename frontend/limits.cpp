@@ -1,0 +1,167 @@
+#include "frontend/limits.h"
+
+#include <algorithm>
+#include <string>
+
+#include "board/movetext.h"
+#include "frontend/options.h"
+#include "frontend/output.h"
+
+SearchLimits searchLimits;
+TimeControl timeControl = {LevelDepth, TimeForever, TimeForever, 3, 0, 0, 0,
+                           0, 0, 0, 0, 0, 0, 1000, 4000};
+
+namespace {
+
+// The clock words of the other side are read and dropped.
+int32_t ignored;
+
+bool isKeyword(std::string_view w) {
+  static constexpr std::string_view Keywords[] = {"ponder", "infinite", "wtime", "btime",
+                                                  "winc", "binc", "movestogo", "depth",
+                                                  "movetime", "nodes", "mate", "searchmoves"};
+  return std::find(std::begin(Keywords), std::end(Keywords), w) != std::end(Keywords);
+}
+
+}  // namespace
+
+void parseGo(Words& words, int side) {
+  SearchLimits& l = searchLimits;
+  l = SearchLimits{};
+  timeControl.nodeLimit = 0;
+  timeControl.firstPollInterval = timeControl.pollInterval / 4;
+  const std::string_view ownTime = side == White ? "wtime" : "btime";
+  const std::string_view otherTime = side == White ? "btime" : "wtime";
+  const std::string_view ownInc = side == White ? "winc" : "binc";
+  const std::string_view otherInc = side == White ? "binc" : "winc";
+  int searchMoves = 0;
+  bool moveMode = false;
+
+  for (std::string_view w = nextWord(words); !w.empty(); w = nextWord(words)) {
+    int32_t* target = nullptr;
+    uint32_t bit = 0;
+    if (w == "ponder") l.ponder = 1;
+    else if (w == "infinite") l.infinite = 1, l.present |= HasInfinite;
+    else if (w == ownTime) target = &l.ownTime, bit = HasOwnTime;
+    else if (w == ownInc) target = &l.ownIncrement, bit = HasOwnIncrement;
+    else if (w == otherTime || w == otherInc) target = &ignored;
+    else if (w == "movestogo") target = &l.movesToGo, bit = HasMovesToGo;
+    else if (w == "depth") target = &l.depth, bit = HasDepth;
+    else if (w == "movetime") target = &l.moveTime, bit = HasMoveTime;
+    else if (w == "nodes") target = &l.nodes, bit = HasNodes;
+    else if (w == "mate") target = &l.mate, bit = HasMate;
+    else if (w == "searchmoves") moveMode = true, l.present |= HasSearchMoves;
+    else if (moveMode && !isKeyword(w) && searchMoves < SearchMovesMax) {
+      std::string text(w);
+      if (Move m = parseMoveText(text.c_str(), side)) l.searchMoves[searchMoves++] = m;
+    }
+    if (!target) continue;
+    std::string_view number = nextWord(words);
+    if (number.empty()) break;
+    *target = readOptionNumber(number);
+    l.present |= bit;
+    if (bit == HasMate) l.mate = 1;
+  }
+  l.searchMoves[searchMoves] = 0;
+
+  if (l.present & HasInfinite) {
+    setLevel(LevelDepth, 99);
+  } else if (l.present & HasMoveTime) {
+    setLevel(LevelMoveTime, l.moveTime);
+  } else if (l.present & HasDepth) {
+    setLevel(LevelDepth, std::clamp(l.depth, 1, 99));
+  } else if (l.present & HasNodes) {
+    timeControl.nodeLimit = uint64_t(std::max(l.nodes, 1));
+    timeControl.firstPollInterval =
+        std::min<uint64_t>(timeControl.firstPollInterval, timeControl.nodeLimit / 50 + 1);
+    setLevel(LevelDepth, 99);
+  } else if (l.present & HasMate) {
+    setLevel(LevelDepth, 99);
+  } else if (!(l.present & HasOwnTime)) {
+    // The previous level stays.
+  } else if ((l.present & HasMovesToGo) && l.movesToGo > 0) {
+    timeControl.clockMovesToGo = l.movesToGo;
+    timeControl.clockTime = l.ownTime;
+    timeControl.clockIncrement = (l.present & HasOwnIncrement) ? l.ownIncrement : 0;
+    setLevel(LevelMovesToGo, 0);
+  } else {
+    // A movestogo of 0 or less budgets like a whole game.
+    timeControl.gameTime = l.ownTime;
+    timeControl.gameIncrement = (l.present & HasOwnIncrement) ? l.ownIncrement : 0;
+    setLevel(LevelGame, 0);
+  }
+}
+
+void setLevel(int32_t mode, int32_t value) {
+  TimeControl& tc = timeControl;
+  switch (mode) {
+    case LevelMoveTime:
+      tc.targetTime = tc.maxTime = value;
+      tc.maxDepth = 99;
+      tc.useClock = 0;
+      break;
+    case LevelDepth:
+      tc.targetTime = tc.maxTime = TimeForever;
+      tc.maxDepth = value;
+      tc.useClock = 0;
+      break;
+    case LevelMovesToGo:
+    case LevelGame:
+      tc.targetTime = tc.maxTime = 0;
+      tc.maxDepth = 99;
+      tc.useClock = 1;
+      break;
+    default:
+      infoString("illegal level!");
+      return;
+  }
+  tc.mode = mode;
+  tc.baseTime = 0;
+  tc.extension = 0;
+}
+
+int32_t maxTimeFor(int32_t p) {
+  const TimeControl& tc = timeControl;
+  if (tc.mode == LevelMovesToGo) {
+    const double t = tc.clockTime;
+    const int n = std::min(tc.clockMovesToGo, 60);
+    const double a = t / (n + 2);
+    double x = (90 * t - p * (n - 1) * a) / 100;
+    if (int64_t(x) >= int64_t(t) - 1000) x = t - 1000;
+    return std::max(int32_t(x), 58);
+  }
+  const int64_t t = tc.gameTime;
+  const int64_t r = std::min((t - 1000) * p / 100, t - 1000);
+  return int32_t(std::max<int64_t>(r, 58));
+}
+
+int32_t reservePercent(int32_t d) {
+  if (timeControl.mode == LevelMovesToGo) return std::clamp(85 + d / 10, 15, 85);
+  return std::clamp(25 - d / 10, 25, 75);
+}
+
+void computeBudget() {
+  TimeControl& tc = timeControl;
+  if (tc.mode == LevelMovesToGo) {
+    const int n = std::min(tc.clockMovesToGo, 60);
+    const double divisor =
+        engineOptions.ponder && tc.clockMovesToGo > 7 ? n * 0.75 + 2 : double(n + 2);
+    tc.targetTime = int32_t(tc.clockTime / divisor) + tc.clockIncrement * 90 / 100;
+    tc.maxTime = maxTimeFor(85);
+  } else {
+    const double t = tc.gameTime, i = tc.gameIncrement;
+    double x;
+    if (i > 0 && t > 60000) x = (i + 1000) * 90 + t * 3.6;
+    else if (i > 0 && 3 * i < t) x = (t - 1000) * 3.2 + i * 45;
+    else if (i > 0) x = (t - 1000) * 3.2;
+    else if (t > 60000) x = t * 2.2 + 110000;
+    else x = (t - 1000) * 1.6;
+    tc.targetTime = int32_t(x) / 100;
+    tc.maxTime = maxTimeFor(25);
+  }
+  if (engineOptions.timeUsagePct != 100)
+    tc.targetTime = int32_t(int64_t(tc.targetTime) * engineOptions.timeUsagePct / 100);
+  tc.targetTime = std::max(tc.targetTime, 28);
+  tc.baseTime = tc.targetTime;
+  tc.extension = 0;
+}

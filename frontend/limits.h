@@ -1,0 +1,65 @@
+// The parameters of a "go" command, the search level and the time budget.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "frontend/words.h"
+
+// ---------------------------------------------------------------- constants
+
+constexpr int SearchMovesMax = 220;
+
+// SearchLimits::present
+constexpr uint32_t HasOwnTime = 0x001;
+constexpr uint32_t HasMovesToGo = 0x002;
+constexpr uint32_t HasOwnIncrement = 0x004;
+constexpr uint32_t HasInfinite = 0x008;
+constexpr uint32_t HasDepth = 0x010;
+constexpr uint32_t HasMoveTime = 0x020;
+constexpr uint32_t HasSearchMoves = 0x040;
+constexpr uint32_t HasMate = 0x080;
+constexpr uint32_t HasNodes = 0x100;
+
+// TimeControl::mode
+constexpr int32_t LevelMoveTime = 0;
+constexpr int32_t LevelDepth = 1;
+constexpr int32_t LevelMovesToGo = 2;
+constexpr int32_t LevelGame = 3;
+
+constexpr int32_t TimeForever = 2147483647;
+
+// ------------------------------------------------------------------ records
+
+struct SearchLimits {
+  int32_t ownTime, ownIncrement, movesToGo, depth, moveTime, nodes;
+  int32_t ponder, infinite, mate;
+  uint32_t present;
+  Move searchMoves[SearchMovesMax + 1];  // zero-terminated; empty = all moves
+};
+
+struct TimeControl {
+  int32_t mode;
+  int32_t targetTime, maxTime, maxDepth;
+  int32_t useClock;
+  int32_t baseTime, extension;
+  int32_t clockMovesToGo, clockTime, clockIncrement;
+  int32_t gameTime, gameIncrement;
+  uint64_t nodeLimit;
+  uint64_t firstPollInterval, pollInterval;
+};
+
+// ------------------------------------------------------------------ globals
+
+extern SearchLimits searchLimits;  // limits.cpp
+extern TimeControl timeControl;    // limits.cpp
+
+// ---------------------------------------------------------------- functions
+
+// Fills searchLimits from the words after "go" and sets the level.
+void parseGo(Words& words, int sideToMove);
+void setLevel(int32_t mode, int32_t value);
+// The clock budget of a level that uses the clock (modes 2 and 3).
+void computeBudget();
+int32_t maxTimeFor(int32_t percent);
+int32_t reservePercent(int32_t scoreChange);
