@@ -79,9 +79,14 @@ bool parseDepth(std::string_view text, int& depth) {
 }  // namespace
 
 int runBench(int argc, const char* const* args) {
+  // "bench fens" lists the positions, for measuring other engines on them.
+  if (argc >= 1 && std::string_view(args[0]) == "fens") {
+    for (const char* fen : BenchPositions) std::printf("%s\n", fen);
+    return 0;
+  }
   int depth = BenchDepthDefault;
   if (argc >= 1 && !parseDepth(args[0], depth)) {
-    std::fprintf(stderr, "usage: quenwald bench [DEPTH] (1 to 99)\n");
+    std::fprintf(stderr, "usage: quenwald bench [DEPTH | fens] (DEPTH 1 to 99)\n");
     return 2;
   }
   initEngine();
