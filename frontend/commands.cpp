@@ -11,8 +11,10 @@
 #include "frontend/options.h"
 #include "frontend/output.h"
 #include "frontend/position_command.h"
+#include "frontend/report.h"
 #include "frontend/words.h"
 #include "platform/input.h"
+#include "search/searchvars.h"
 #include "search/think.h"
 
 namespace {
@@ -32,14 +34,23 @@ void goCommand(Words& words) {
   parseGo(words, sideToMove());
   engineSide = sideToMove();
   searchControl.searchState = searchLimits.ponder ? SearchPondering : SearchThinking;
-  Move best = think(position);
+  const Move best = think(position);
+  // A search still pondering when it ended was stopped: nothing to ponder.
+  const Move ponder = searchControl.searchState == SearchThinking ? ponderMoveAfter(best) : MoveNone;
   searchControl.searchState = SearchIdle;
-  sendLine(formatBestMove(best, MoveNone));
+  sendLine(formatBestMove(best, ponder));
 }
 
+// The predicted move was played: the search goes on under the clock, and
+// ends at once when the answer is already clear.
 void ponderhitCommand(Words&) {
-  // The early-stop rules need the root search's iteration state.
-  if (searchControl.searchState == SearchPondering) searchControl.searchState = SearchThinking;
+  if (searchControl.searchState != SearchPondering) return;
+  searchControl.searchState = SearchThinking;
+  if (sv.iterationDepth <= 4) return;
+  const int64_t plan = int64_t(timeControl.targetTime) + timeControl.extension;
+  if (rootTime.singleMove ||
+      (elapsedMs() >= plan && sv.scoreStable && rootTime.onFirstMove))
+    searchControl.stopRequested = 1;
 }
 
 void quitCommand(Words&) {

@@ -9,6 +9,7 @@
 #include "board/setup.h"
 #include "frontend/commands.h"
 #include "frontend/control.h"
+#include "frontend/limits.h"
 #include "frontend/output.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -34,6 +35,7 @@ bool initEngine() {
   setStartPosition();
   newGame();
   loadSearchBoard(position);
+  calibrateSpeed();
   searchControl.searchState = SearchIdle;
   return true;
 }

@@ -1,11 +1,19 @@
 #include "frontend/limits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "board/legalmoves.h"
 #include "board/movetext.h"
+#include "board/position.h"
+#include "board/setup.h"
 #include "frontend/options.h"
 #include "frontend/output.h"
+#include "frontend/random.h"
+#include "platform/clock.h"
+#include "search/hashtable.h"
+#include "eval/cache.h"
 
 SearchLimits searchLimits;
 TimeControl timeControl = {LevelDepth, TimeForever, TimeForever, 3, 0, 0, 0,
@@ -15,6 +23,37 @@ namespace {
 
 // The clock words of the other side are read and dropped.
 int32_t ignored;
+
+constexpr int32_t MaxTimeFloor = 58;
+constexpr int32_t TargetFloor = 28;
+constexpr int32_t ClockReserveMs = 1000;
+
+// Calibration: a short measurement scaled to the one-second count that the
+// poll intervals are defined by.
+constexpr int CalibrationMs = 120;
+constexpr int CalibrationGenerations = 3000;  // legal-move generations per work unit
+constexpr uint64_t PollNodesPerUnit = 25;
+constexpr uint64_t PollIntervalMin = 1000;
+constexpr uint64_t PollIntervalMax = 1000000;
+
+// Never plan to use more than the clock less the smaller of one second and
+// a quarter of it: a tiny clock keeps a share for the moves to come.
+int32_t capByClock(int32_t limit) {
+  const int64_t clock = clockLeft();
+  const int64_t cap = std::max(clock - ClockReserveMs, clock * 3 / 4);
+  return int32_t(std::clamp<int64_t>(cap, 0, limit));
+}
+
+// The random budget of a limited strength, and fresh tables so that the
+// few nodes it has are not helped by earlier searches.
+void applyStrengthLimit() {
+  const int64_t budget = varyBudget(strengthNodes(engineOptions.elo), nextRandom());
+  if (engineOptions.keepHash) clearTable();
+  if (engineOptions.keepEvalCache) clearEvalCache();
+  timeControl.firstPollInterval =
+      std::min<uint64_t>(timeControl.firstPollInterval, uint64_t(budget) / 50 + 1);
+  timeControl.nodeLimit = uint64_t(budget);
+}
 
 bool isKeyword(std::string_view w) {
   static constexpr std::string_view Keywords[] = {"ponder", "infinite", "wtime", "btime",
@@ -90,6 +129,7 @@ void parseGo(Words& words, int side) {
     timeControl.gameIncrement = (l.present & HasOwnIncrement) ? l.ownIncrement : 0;
     setLevel(LevelGame, 0);
   }
+  if (engineOptions.limitStrength) applyStrengthLimit();
 }
 
 void setLevel(int32_t mode, int32_t value) {
@@ -127,12 +167,19 @@ int32_t maxTimeFor(int32_t p) {
     const int n = std::min(tc.clockMovesToGo, 60);
     const double a = t / (n + 2);
     double x = (90 * t - p * (n - 1) * a) / 100;
-    if (int64_t(x) >= int64_t(t) - 1000) x = t - 1000;
-    return std::max(int32_t(x), 58);
+    if (int64_t(x) >= int64_t(t) - ClockReserveMs) x = t - ClockReserveMs;
+    return capByClock(std::max(int32_t(x), MaxTimeFloor));
   }
   const int64_t t = tc.gameTime;
-  const int64_t r = std::min((t - 1000) * p / 100, t - 1000);
-  return int32_t(std::max<int64_t>(r, 58));
+  const int64_t r = std::min((t - ClockReserveMs) * p / 100, t - ClockReserveMs);
+  return capByClock(int32_t(std::max<int64_t>(r, MaxTimeFloor)));
+}
+
+int32_t clockLeft() {
+  const TimeControl& tc = timeControl;
+  if (tc.mode == LevelMovesToGo) return tc.clockTime;
+  if (tc.mode == LevelGame) return tc.gameTime;
+  return TimeForever;
 }
 
 int32_t reservePercent(int32_t d) {
@@ -161,7 +208,56 @@ void computeBudget() {
   }
   if (engineOptions.timeUsagePct != 100)
     tc.targetTime = int32_t(int64_t(tc.targetTime) * engineOptions.timeUsagePct / 100);
-  tc.targetTime = std::max(tc.targetTime, 28);
+  tc.targetTime = std::min(std::max(tc.targetTime, TargetFloor), tc.maxTime);
   tc.baseTime = tc.targetTime;
   tc.extension = 0;
+}
+
+void setPollIntervals(uint64_t unitsPerSecond) {
+  TimeControl& tc = timeControl;
+  tc.pollInterval = std::clamp(unitsPerSecond * PollNodesPerUnit, PollIntervalMin, PollIntervalMax);
+  tc.firstPollInterval = tc.pollInterval / 4;
+}
+
+void calibrateSpeed() {
+  Position& pos = position;
+  Move moves[MovesPerPly];
+  PlyState& root = prepareRoot(pos);
+  // Start on a fresh tick so that the whole measurement is counted.
+  const int64_t first = tickMs();
+  int64_t start;
+  while ((start = tickMs()) == first) {
+  }
+  uint64_t units = 0;
+  do {
+    for (int i = 0; i < CalibrationGenerations; ++i) {
+      root.generated = 0;
+      root.tacticalEnd = root.tacticalBegin;
+      root.quietEnd = root.quietBegin;
+      generateLegalMoves(pos, root, moves);
+    }
+    ++units;
+  } while (tickMs() - start < CalibrationMs);
+  const int64_t spent = std::max<int64_t>(tickMs() - start, 1);
+  setPollIntervals(units * 1000 / uint64_t(spent));
+  seedRandom(uint32_t(start));
+  loadSearchBoard(pos);
+}
+
+int64_t strengthNodes(int32_t elo) {
+  return int64_t(10.0 * std::exp2((std::clamp(elo, 1000, 2400) - 1000) / 100.0));
+}
+
+int64_t varyBudget(int64_t budget, int32_t r) {
+  r = r < 0 ? -r : r;
+  if (r & 1) return budget + r % (3 * budget);
+  budget -= r % std::max<int64_t>(1, 3 * budget / 4);
+  return std::max<int64_t>(budget, 3);
+}
+
+int64_t varyWait(int64_t wait, int32_t r) {
+  r = r < 0 ? -r : r;
+  if (wait <= 0) return wait;
+  if (r & 1) return wait + r % wait;
+  return wait - r % std::max<int64_t>(1, 2 * wait / 3);
 }

@@ -63,3 +63,20 @@ void setLevel(int32_t mode, int32_t value);
 void computeBudget();
 int32_t maxTimeFor(int32_t percent);
 int32_t reservePercent(int32_t scoreChange);
+// The own clock of the level in force (modes 2 and 3), else TimeForever.
+int32_t clockLeft();
+
+// Start-up: times a fixed piece of move generation for a short moment and
+// sets the poll intervals so that a poll comes every few milliseconds.
+void calibrateSpeed();
+// The poll intervals for a speed of `unitsPerSecond` work units.
+void setPollIntervals(uint64_t unitsPerSecond);
+
+// The node budget of UCI_Elo before it is varied: 10 * 2^((elo - 1000) / 100).
+int64_t strengthNodes(int32_t elo);
+// The budget varied by a random r >= 0: up to three times more when r is
+// odd, up to three quarters less (never below 3) when r is even.
+int64_t varyBudget(int64_t budget, int32_t r);
+// The waiting time of a used-up node budget varied by r: up to twice as
+// long when r is odd, down to a third when even.
+int64_t varyWait(int64_t wait, int32_t r);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -15,11 +16,44 @@
 #include "search/searchvars.h"
 
 Move pvMoves[PvMovesMax + 1];
+MultiPvEntry multiPvTable[MultiPvEntriesMax];
 
 namespace {
 
 constexpr int32_t BoundlessMateMoves = 145;
 constexpr int32_t MateExpected = 28999;
+constexpr int RefutationPlies = 5;
+constexpr int32_t SentinelScore = -30000;
+constexpr int SentinelDepth = -9999;
+
+// The depth line of the current-move rule; kept from search to search.
+int lastReportedDepth;
+int lastReportedSelDepth;
+
+// The legal move of the table entry of the node, or 0.
+Move tableMoveAt(PlyState& node) {
+  TableEntry e;
+  if (!probe(node, e)) return 0;
+  const Move m = entryMove(e);
+  if (!m || !isMoveValid(position, m, node.flags)) return 0;
+  node.move = m;
+  PlyState* child = makeMove(position, node);
+  if (!child) return 0;
+  unmakeMove(position, node);
+  return m;
+}
+
+// The table's answers from `node` on, made and taken back.
+void addRefutationLine(ReportLine& line, PlyState& node, int ply) {
+  if (ply >= RefutationPlies) return;
+  const Move m = tableMoveAt(node);
+  if (!m) return;
+  node.move = m;
+  PlyState* child = makeMove(position, node);
+  line.addMove(m);
+  addRefutationLine(line, *child, ply + 1);
+  unmakeMove(position, node);
+}
 
 // The continuation below `node` read from the table: exact entries whose
 // score is the one expected, legal moves, no repetition, up to PvMovesMax.
@@ -144,6 +178,54 @@ void printCurrMove(Move m, int number, int depth) {
   ReportLine line;
   line.add("info currmovenumber ").add(number).add(" currmove").addMove(m);
   sendLine(line.text);
+  const int selDepth = selectiveDepth();
+  if (depth != lastReportedDepth && selDepth != lastReportedSelDepth) {
+    lastReportedDepth = depth;
+    lastReportedSelDepth = selDepth;
+    printDepth(depth, selDepth);
+  }
+}
+
+void printDepth(int depth, int selDepth) {
+  ReportLine line;
+  line.add("info depth ").add(depth).add(" seldepth ").add(selDepth);
+  sendLine(line.text);
+}
+
+void printCurrLine() {
+  const Position& pos = position;
+  ReportLine moves;
+  for (int p = 0; p < PvMovesMax && p < MaxPly; ++p) {
+    const PlyState& ps = pos.ply[p];
+    if (!ps.move || ps.key[1] == *pos.repetitionTop) break;
+    moves.addMove(ps.move);
+  }
+  ReportLine line;
+  line.add("info nodes ").addUnsigned(sv.nodes).add(" ");
+  addNps(line);
+  line.add("currline 1").add(moves.text);
+  sendLine(line.text);
+}
+
+void printRefutation(Move m) {
+  ReportLine line;
+  line.add("info refutation").addMove(m);
+  PlyState& root = position.ply[0];
+  root.move = m;
+  if (PlyState* child = makeMove(position, root)) {
+    addRefutationLine(line, *child, 1);
+    unmakeMove(position, root);
+  }
+  sendLine(line.text);
+}
+
+void printHashfull() {
+  const int64_t elapsed = elapsedMs();
+  ReportLine line;
+  line.add("info hashfull ").add(hashfull()).add(" nps ");
+  line.addUnsigned(elapsed > 0 ? sv.nodes * 1000 / uint64_t(elapsed) : 0);
+  line.add(" tbhits ").addUnsigned(sv.tablebaseHits);
+  sendLine(line.text);
 }
 
 void printNodes() {
@@ -152,11 +234,93 @@ void printNodes() {
   sendLine(line.text);
 }
 
-void printStatus() {
+void printStatus(int64_t cpuLoad) {
   ReportLine line;
   line.add("info ");
   addNps(line);
+  if (cpuLoad >= 1 && cpuLoad <= 1000) line.add("cpuload ").add(cpuLoad).add(" ");
   if (sv.nodes) line.add("nodes ").addUnsigned(sv.nodes).add(" ");
   addTableCounts(line);
   sendLine(line.text);
+}
+
+void startMultiPv(const Move* moves, int count) {
+  for (int k = 0; k < MultiPvEntriesMax; ++k) {
+    MultiPvEntry& e = multiPvTable[k];
+    e.move = k < count ? moves[k] : 0;
+    e.score = SentinelScore;
+    e.depth = SentinelDepth;
+    e.boundType = BoundExact;
+    e.time = 0;
+    for (Move& m : e.pv) m = 0;
+    e.text[0] = 0;
+  }
+}
+
+void recordMultiPv(Move m, int32_t score, int boundType, int depth, int64_t time,
+                   int rootMoveCount, const ReportLine& text) {
+  const int count = rootMoveCount < MultiPvEntriesMax ? rootMoveCount : MultiPvEntriesMax - 1;
+  for (int k = 0; k < count; ++k) {
+    MultiPvEntry& e = multiPvTable[k];
+    if (e.move != m) continue;
+    e.score = score;
+    e.boundType = boundType;
+    e.depth = depth;
+    e.time = time;
+    for (int j = 0; j < MultiPvMovesKept; ++j) e.pv[j] = pvMoves[j];
+    std::memcpy(e.text, text.text, text.length + 1);
+    break;
+  }
+  // Bubble passes; a deeper result is never pushed below a shallower one.
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int k = 0; k + 1 < count; ++k) {
+      MultiPvEntry& upper = multiPvTable[k];
+      MultiPvEntry& lower = multiPvTable[k + 1];
+      if (upper.score < lower.score && upper.depth <= lower.depth) {
+        std::swap(upper, lower);
+        swapped = true;
+      }
+    }
+  }
+  // The first entry below the shown lines becomes a sentinel under every
+  // real result.
+  const int shown = engineOptions.multiPV;
+  if (shown < count) {
+    multiPvTable[shown].score = SentinelScore;
+    multiPvTable[shown].depth = SentinelDepth;
+  }
+  if (depth >= 4) printMultiPv(rootMoveCount);
+}
+
+void printMultiPv(int rootMoveCount) {
+  const int n = engineOptions.multiPV < rootMoveCount ? engineOptions.multiPV : rootMoveCount;
+  for (int i = 1; i <= n && i <= MultiPvEntriesMax; ++i) {
+    const MultiPvEntry& e = multiPvTable[i - 1];
+    if (!e.text[0]) continue;
+    ReportLine line;
+    line.add("info multipv ").add(i).add(" ").add(e.text);
+    sendLine(line.text);
+  }
+}
+
+Move ponderMoveAfter(Move best) {
+  if (!best) return 0;
+  Position& pos = position;
+  PlyState& root = pos.ply[0];
+  root.move = best;
+  PlyState* child = makeMove(pos, root);
+  if (!child) return 0;
+  Move ponder = 0;
+  const Move candidate = pvMoves[0] == best ? pvMoves[1] : 0;
+  if (candidate && isMoveValid(pos, candidate, child->flags)) {
+    child->move = candidate;
+    if (makeMove(pos, *child)) {
+      unmakeMove(pos, *child);
+      ponder = candidate;
+    }
+  }
+  if (!ponder) ponder = tableMoveAt(*child);
+  unmakeMove(pos, root);
+  return ponder;
 }

@@ -20,6 +20,7 @@
 #include "frontend/poll.h"
 #include "frontend/report.h"
 #include "platform/clock.h"
+#include "platform/cputime.h"
 #include "search/hashtable.h"
 #include "search/ordering.h"
 #include "search/search.h"
@@ -27,7 +28,7 @@
 
 RootMove rootMoves[RootMovesMax + 1];
 int rootMoveCount;
-char rootLines[RootMovesMax + 1][PvLineSize];
+RootTimeState rootTime;
 
 namespace {
 
@@ -36,6 +37,20 @@ constexpr int32_t FailWidening = 50;
 constexpr int32_t NewBestWindow = 35;
 constexpr int32_t NoScore = -MateScore - 1;
 constexpr int WaitSliceMs = 10;
+
+// Time rules.
+constexpr int32_t StableMargin = 25;       // a score this close to the last counts as stable
+constexpr int32_t FailLowReserveShift = 500;
+constexpr int ExtensionRuleDepth = 3;      // maxTime and easy-move changes from here
+constexpr int TimeStopDepth = 4;           // clock stops between iterations from here
+constexpr int EasyMoveDepth = 7;
+constexpr int EasyMoveShare = 72;          // percent of the iteration's nodes
+constexpr int EasyMoveShareEnding = 82;
+constexpr int RecaptureShareBonus = 10;
+constexpr int64_t EasyMoveMinElapsed = 500;
+constexpr int EasyMoveHalvings = 2;
+constexpr int SingleMoveLastDepth = 10;
+constexpr int RefutationDepth = 8;
 
 int pieceCountOf(const Position& pos, int color, int kind) { return pos.pieceCount[makePiece(color, kind)]; }
 
@@ -136,17 +151,165 @@ void reportPv(int depth, Move m, int32_t score, int bound) {
   printPv(depth, m, score, bound, line);
 }
 
-void sendMultiPvLine(int number, const char* text) {
-  ReportLine line;
-  line.add("info multipv ").add(number).add(" ").add(text);
-  sendLine(line.text);
-}
-
 // Writes the finished iteration's result for the root position itself.
 void storeRootResult(PlyState& root, int depth) {
   if (!root.bestMove || stopped()) return;
   if (!isTactical(root.bestMove)) addHistory(position, root.side, root.bestMove, depth * depth);
   storeRoot(root, depth);
+}
+
+bool thinkingNow() { return searchControl.searchState == SearchThinking; }
+
+// Time added to the plan: the extension grows with the trouble the
+// iteration is in, and the hard limit follows the score.
+void addExtension(int64_t ms) {
+  timeControl.extension = int32_t(std::min<int64_t>(timeControl.extension + ms, TimeForever / 4));
+}
+
+void followScore(int i, int32_t change) {
+  if (rootTime.clockSearch && i >= ExtensionRuleDepth)
+    timeControl.maxTime = maxTimeFor(reservePercent(change));
+}
+
+void failHighRule() {
+  if (!rootTime.clockSearch) return;
+  addExtension(elapsedMs() / 2);
+  rootTime.extensionCount = 1;
+}
+
+void failLowRule(int i, int32_t score, int32_t prev) {
+  sv.scoreStable = false;
+  if (!rootTime.clockSearch) return;
+  addExtension(elapsedMs());
+  rootTime.extensionCount = 1;
+  followScore(i, score - prev - FailLowReserveShift);
+}
+
+void failLowAgainRule() {
+  if (!rootTime.clockSearch) return;
+  addExtension(elapsedMs());
+  ++rootTime.extensionCount;
+}
+
+void inWindowRule(int32_t score, int32_t prev) {
+  const int32_t drop = prev - score;
+  if (!rootTime.clockSearch || drop <= 0) return;
+  const int64_t elapsed = elapsedMs();
+  const int64_t added = elapsed * drop / AspirationWindow;
+  addExtension(added);
+  if (added > elapsed / 2) rootTime.extensionCount = 1;
+}
+
+// Easy-move time goes back into the plan once the choice is open again.
+void giveBackEasyMoveTime() {
+  timeControl.targetTime += rootTime.targetTakenBack;
+  timeControl.baseTime += rootTime.targetTakenBack;
+  rootTime.targetTakenBack = 0;
+}
+
+void newBestRule(int i, int32_t score, int32_t prev) {
+  rootTime.bestMoveChanged = true;
+  if (rootTime.clockSearch) {
+    if (i >= ExtensionRuleDepth) rootTime.easyMoveAllowed = false;
+    giveBackEasyMoveTime();
+    const int64_t elapsed = elapsedMs();
+    if (rootTime.extensionCount == 0) addExtension(elapsed / 2);
+    else if (rootTime.extensionCount == 1) addExtension(elapsed / 4);
+    if (rootTime.extensionCount < 2) ++rootTime.extensionCount;
+  }
+  if (score + StableMargin >= prev) sv.scoreStable = true;
+  followScore(i, score - prev);
+}
+
+void newBestConfirmedRule(int i, int32_t score, int32_t prev) {
+  if (score >= prev - StableMargin) sv.scoreStable = true;
+  if (rootTime.clockSearch && score > prev) timeControl.extension /= 2;
+  followScore(i, score - prev);
+}
+
+bool betweenMovesStop(int i) {
+  if (i <= TimeStopDepth || !thinkingNow()) return false;
+  const TimeControl& tc = timeControl;
+  const int64_t elapsed = elapsedMs();
+  return elapsed >= tc.maxTime ||
+         (sv.scoreStable && elapsed >= int64_t(tc.targetTime) + tc.extension);
+}
+
+// The opponent's last move took a piece of the capturer's own value, and
+// `best` takes back on that square.
+bool isRecapture(Move best) {
+  const Move last = currentEntry().move;
+  return last && isCapture(last) &&
+         SearchValue[moveCaptured(last)] == SearchValue[movingPiece(last)] &&
+         moveTo(best) == moveTo(last);
+}
+
+// A best move that took nearly all of the iteration's nodes is clear
+// enough to play sooner: halve the plan, at most twice (a recapture every
+// time).
+void easyMoveRule(int i, const RootMove& best, uint64_t iterationNodes) {
+  if (!rootTime.easyMoveAllowed || rootMoveCount <= 1 || i < EasyMoveDepth || !iterationNodes)
+    return;
+  const bool recapture = isRecapture(best.move);
+  int threshold = (gameStage & StageEndingMask) ? EasyMoveShareEnding : EasyMoveShare;
+  if (recapture) threshold -= RecaptureShareBonus;
+  const uint64_t share = best.iterationNodes * 100 / iterationNodes;
+  if (share < uint64_t(threshold) || elapsedMs() <= EasyMoveMinElapsed) return;
+  if (!recapture) --rootTime.easyMoveCountdown;
+  if (rootTime.easyMoveCountdown < 0) return;
+  const int32_t half = timeControl.targetTime / 2;
+  rootTime.targetTakenBack += half;
+  timeControl.targetTime -= half;
+  timeControl.baseTime /= 2;
+}
+
+// Most of the plan used: another iteration would not finish. Near its end
+// stop anyway, earlier only when the best move held all iteration.
+void planUsedRule(int i) {
+  if (!thinkingNow() || i < TimeStopDepth) return;
+  const bool ponder = engineOptions.ponder != 0;
+  const int64_t plan = int64_t(timeControl.targetTime) + timeControl.extension;
+  const int64_t elapsed = elapsedMs();
+  if (elapsed * 100 <= plan * (ponder ? 75 : 70)) return;
+  if (elapsed * 100 >= plan * (ponder ? 95 : 90) || !rootTime.bestMoveChanged)
+    searchControl.stopRequested = 1;
+}
+
+void endOfIterationRules(int i, const PlyState& root, int32_t prev) {
+  if (!rootTime.clockSearch) return;
+  TimeControl& tc = timeControl;
+  if (root.score >= prev - StableMargin) tc.extension /= 2;
+  tc.targetTime += tc.extension;
+  tc.extension = 0;
+  const Move best = root.bestMove;
+  if (stopped() || !best) return;
+  // After a quiet pawn move neither rule runs.
+  if (!isTactical(best) && kindOf(movingPiece(best)) == Pawn) return;
+  uint64_t iterationNodes = 0;
+  const RootMove* bestEntry = nullptr;
+  for (int k = 0; k < rootMoveCount; ++k) {
+    iterationNodes += rootMoves[k].iterationNodes;
+    if (rootMoves[k].move == best) bestEntry = &rootMoves[k];
+  }
+  if (bestEntry) easyMoveRule(i, *bestEntry, iterationNodes);
+  planUsedRule(i);
+}
+
+// Between iterations: the clock's last word, then waiting input.
+void betweenIterations(int i) {
+  const TimeControl& tc = timeControl;
+  if (rootTime.clockSearch && i >= TimeStopDepth && thinkingNow()) {
+    const int64_t elapsed = elapsedMs();
+    if (elapsed >= tc.maxTime || elapsed >= tc.targetTime) searchControl.stopRequested = 1;
+  }
+  if (!stopped()) handlePendingInput();
+  // One legal move: a few iterations give the GUI a line, no more.
+  if (rootTime.clockSearch && rootTime.singleMove && thinkingNow() && i >= SingleMoveLastDepth)
+    searchControl.stopRequested = 1;
+}
+
+void refutation(int i, Move m) {
+  if (engineOptions.showRefutations && i >= RefutationDepth) printRefutation(m);
 }
 
 // The iteration with one principal variation: the first move with an
@@ -157,11 +320,13 @@ void iterateSingle(PlyState& root, int i) {
   int32_t beta = std::abs(prev) <= MateBound ? prev + AspirationWindow : MateScore;
 
   RootMove& first = rootMoves[0];
+  rootTime.onFirstMove = true;
   printCurrMove(first.move, 1, i);
   uint64_t before = sv.nodes;
   int32_t r = searchRootMove(root, first, alpha, beta, i - 1, PvNode);
   if (stopped()) return;
   if (r >= beta) {
+    failHighRule();
     reportPv(i, first.move, r, BoundLower);
     int32_t lo = r;
     r = searchRootMove(root, first, lo, lo + FailWidening, i - 1, PvNode);
@@ -175,30 +340,42 @@ void iterateSingle(PlyState& root, int i) {
       if (r < lo) r = lo;
     }
   } else if (r <= alpha) {
-    sv.scoreStable = false;
+    failLowRule(i, r, prev);
     reportPv(i, first.move, r, BoundUpper);
     int32_t hi = r;
     r = searchRootMove(root, first, hi - FailWidening, hi, i - 1, PvNode);
     if (stopped()) return;
     if (r <= hi - FailWidening) {
+      failLowAgainRule();
       reportPv(i, first.move, r, BoundUpper);
       hi = r;
       r = searchRootMove(root, first, -MateScore, hi, i - 1, PvNode);
       if (stopped()) return;
     }
+  } else {
+    inWindowRule(r, prev);
   }
   root.score = r;
   root.bestMove = first.move;
   first.key += int64_t(sv.nodes - before);
+  first.iterationNodes = sv.nodes - before;
   reportPv(i, first.move, r, BoundExact);
+  refutation(i, first.move);
+  rootTime.onFirstMove = false;
 
   for (int k = 1; k < rootMoveCount && !stopped(); ++k) {
+    if (betweenMovesStop(i)) {
+      searchControl.stopRequested = 1;
+      break;
+    }
     RootMove& rm = rootMoves[k];
     printCurrMove(rm.move, k + 1, i);
     before = sv.nodes;
     const int32_t best = root.score;
     int32_t s = searchRootMove(root, rm, best, best + 1, i - 1, CutNode);
+    bool becameBest = false;
     if (!stopped() && s > best) {
+      newBestRule(i, s, prev);
       reportPv(i, rm.move, s, BoundLower);
       const int32_t upper = s < -MateBound ? 0 : s + NewBestWindow;
       int32_t s2 = searchRootMove(root, rm, s, upper, i - 1, PvNode);
@@ -210,10 +387,14 @@ void iterateSingle(PlyState& root, int i) {
         if (s2 < s) s2 = s;
         root.score = s2;
         root.bestMove = rm.move;
+        becameBest = true;
+        newBestConfirmedRule(i, s2, prev);
         reportPv(i, rm.move, s2, BoundExact);
       }
     }
     rm.key += int64_t(sv.nodes - before);
+    rm.iterationNodes = sv.nodes - before;
+    if (!stopped() && !becameBest) refutation(i, rm.move);
   }
 }
 
@@ -221,7 +402,12 @@ void iterateSingle(PlyState& root, int i) {
 // windows around their last scores, the rest a null window at the n-th.
 void iterateMulti(PlyState& root, int i, int n) {
   n = std::min(n, rootMoveCount);
+  rootTime.onFirstMove = true;
   for (int k = 0; k < rootMoveCount && !stopped(); ++k) {
+    if (k > 0 && betweenMovesStop(i)) {
+      searchControl.stopRequested = 1;
+      break;
+    }
     RootMove& rm = rootMoves[k];
     printCurrMove(rm.move, k + 1, i);
     const uint64_t before = sv.nodes;
@@ -241,23 +427,23 @@ void iterateMulti(PlyState& root, int i, int n) {
       else s = NoScore;
     }
     rm.key += int64_t(sv.nodes - before);
+    rm.iterationNodes = sv.nodes - before;
+    rootTime.onFirstMove = false;
     if (stopped()) break;
     if (s == NoScore) continue;
     rm.score = s;
     ReportLine line;
     printPv(i, rm.move, s, BoundExact, line);
-    std::memcpy(rootLines[rm.lineSlot], line.text, line.length + 1);
+    recordMultiPv(rm.move, s, BoundExact, i, elapsedMs(), rootMoveCount, line);
     // Keep the n best in front, best first.
-    for (int j = k; j > 0 && rootMoves[j].score > rootMoves[j - 1].score; --j)
+    for (int j = k; j > 0 && rootMoves[j].score > rootMoves[j - 1].score; --j) {
+      if (j == 1) rootTime.bestMoveChanged = true;
       std::swap(rootMoves[j], rootMoves[j - 1]);
+    }
     if (k >= n) rootMoves[n].score = NoScore;  // pushed out of the top n
   }
   root.bestMove = rootMoves[0].move;
   root.score = rootMoves[0].score;
-  if (i >= 4 || stopped())
-    for (int k = 0; k < n; ++k)
-      if (rootMoves[k].score != NoScore)
-        sendMultiPvLine(k + 1, rootLines[rootMoves[k].lineSlot]);
 }
 
 // Builds the root list: every legal move, keyed by its capture score minus
@@ -268,23 +454,28 @@ void buildRootList(PlyState& root) {
   root.generated = 0;
   root.hashMove = root.pickMove = 0;
   const int n = generateLegalMoves(pos, root, legal);
+  rootTime.singleMove = n == 1;
+  // "searchmoves" keeps the moves it names; a list naming none of the
+  // legal moves is ignored rather than leaving nothing to play.
+  const Move* wanted = searchLimits.searchMoves;
+  auto isWanted = [wanted](Move m) {
+    for (const Move* s = wanted; *s; ++s)
+      if (moveIndex(*s) == moveIndex(m) && movePromotion(*s) == movePromotion(m)) return true;
+    return false;
+  };
+  const bool filter = wanted[0] && std::any_of(legal, legal + n, isWanted);
   rootMoveCount = 0;
   for (int k = 0; k < n && rootMoveCount < RootMovesMax; ++k) {
     const Move m = legal[k];
-    if (searchLimits.searchMoves[0] &&
-        std::none_of(searchLimits.searchMoves, searchLimits.searchMoves + SearchMovesMax + 1,
-                     [m](Move s) { return s && (s & 0x3FFF) == (m & 0x3FFF) &&
-                                          movePromotion(s) == movePromotion(m); }))
-      continue;
+    if (filter && !isWanted(m)) continue;
     root.move = m;
     PlyState* child = makeMove(pos, root);
     const int32_t after = evaluatePosition(*child, -MateScore, MateScore, 0);
     unmakeMove(pos, root);
     const int64_t key = (isTactical(m) ? scoreCapture(pos, m) : 0) - after;
-    rootMoves[rootMoveCount] = RootMove{m, key, NoScore, rootMoveCount};
-    ++rootMoveCount;
+    rootMoves[rootMoveCount++] = RootMove{m, key, NoScore, 0};
   }
-  rootMoves[rootMoveCount] = RootMove{0, 0, NoScore, rootMoveCount};
+  rootMoves[rootMoveCount] = RootMove{0, 0, NoScore, 0};
   root.generated = 0;
   root.tacticalEnd = root.tacticalBegin;
   root.quietEnd = root.quietBegin;
@@ -326,6 +517,12 @@ void startSearch(Position& pos) {
   sv.scoreStable = true;
   sv.tablebaseHits = sv.bitbaseHits = 0;
   sv.iterationDepth = 0;
+  for (Move& m : pvMoves) m = 0;
+  startPollPeriods();
+  rootTime = RootTimeState{};
+  rootTime.clockSearch = timeControl.useClock != 0;
+  rootTime.easyMoveAllowed = true;
+  rootTime.easyMoveCountdown = EasyMoveHalvings;
   if (timeControl.useClock) computeBudget();
   for (int i = 1; i < MaxPly; ++i) pos.ply[i].key[0] = pos.ply[i].key[1] = 0;
 }
@@ -344,6 +541,7 @@ void waitWhileNoAnswerIsWanted() {
 
 Move think(Position& pos) {
   startSearch(pos);
+  const int64_t cpuAtStart = processCpuMs();
   PlyState& root = prepareRoot(pos);
   setSearchSwitches(pos, root);
   writeSignatureSlots(searchStamp);
@@ -359,29 +557,42 @@ Move think(Position& pos) {
   }
   sortRootMoves(0);
   // A root that is already decided still gets a legal answer: a GUI that
-  // does not adjudicate would otherwise see no move.
-  if (rootDecided(pos, root)) {
+  // does not adjudicate would otherwise see no move. So does a clock that
+  // has run out: any legal move at once beats a loss on time.
+  const bool outOfTime = rootTime.clockSearch && clockLeft() <= 0 && thinkingNow();
+  if (rootDecided(pos, root) || outOfTime) {
     waitWhileNoAnswerIsWanted();
     return rootMoves[0].move;
   }
 
   const int multiPV = engineOptions.multiPV;
+  if (multiPV > 1) {
+    Move moves[RootMovesMax];
+    for (int k = 0; k < rootMoveCount; ++k) moves[k] = rootMoves[k].move;
+    startMultiPv(moves, rootMoveCount);
+  }
   for (int i = 1; i <= DepthMax && i <= timeControl.maxDepth && !stopped(); ++i) {
     if (!(engineOptions.analyseMode || multiPV > 1 || i <= MateScore - std::abs(root.score) ||
           root.score < -MateBound))
       break;
     setIterationValues(i);
     sortRootMoves(root.bestMove);
+    const int32_t prev = root.score;
+    rootTime.extensionCount = 0;
+    rootTime.bestMoveChanged = false;
+    for (int k = 0; k < rootMoveCount; ++k) rootMoves[k].iterationNodes = 0;
     if (multiPV > 1) iterateMulti(root, i, multiPV);
     else iterateSingle(root, i);
     if (stopped()) break;
     sv.scoreStable = true;
+    endOfIterationRules(i, root, prev);
     storeRootResult(root, i);
-    handlePendingInput();
-    if (!stopped()) printNodes();
+    printNodes();
+    betweenIterations(i);
   }
   if (!root.bestMove) root.bestMove = rootMoves[0].move;
   waitWhileNoAnswerIsWanted();
-  printStatus();
+  const int64_t elapsed = elapsedMs();
+  printStatus(elapsed > 0 ? (processCpuMs() - cpuAtStart) * 1000 / elapsed : 0);
   return root.bestMove;
 }

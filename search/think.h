@@ -8,23 +8,34 @@
 // ---------------------------------------------------------------- constants
 
 constexpr int RootMovesMax = 221;
-constexpr int PvLineSize = 1024;
 
 // ------------------------------------------------------------------ records
 
 struct RootMove {
   Move move;
-  int64_t key;    // ordering: first guess, then the nodes spent on the move
-  int32_t score;  // last result with several principal variations
-  int lineSlot;   // its row of rootLines, fixed while the list is sorted
+  int64_t key;              // ordering: first guess, then the nodes spent on the move
+  int32_t score;            // last result with several principal variations
+  uint64_t iterationNodes;  // nodes spent on it in the current iteration
+};
+
+// What the time rules know of the running root search; the ponderhit
+// command reads it too.
+struct RootTimeState {
+  bool clockSearch;        // the budget came from the clock at search start
+  bool singleMove;         // the root has one legal move
+  bool onFirstMove;        // the iteration is still searching its first move
+  bool bestMoveChanged;    // a later move became best in this iteration
+  bool easyMoveAllowed;
+  int easyMoveCountdown;
+  int32_t targetTakenBack; // time the easy-move rule took off the target
+  int extensionCount;      // extension events of this iteration
 };
 
 // ------------------------------------------------------------------ globals
 
 extern RootMove rootMoves[RootMovesMax + 1];  // think.cpp; ends with move 0
 extern int rootMoveCount;                     // think.cpp
-// The last line of each root move, for the multi-PV output.
-extern char rootLines[RootMovesMax + 1][PvLineSize];  // think.cpp
+extern RootTimeState rootTime;                // think.cpp
 
 // ---------------------------------------------------------------- functions
 
