@@ -72,9 +72,10 @@ const GoCase GoCases[] = {
      "go wtime 1000 btime 1000 winc 0 binc 0"},
 };
 
-// The move of a "bestmove" line.
+// The move of a "bestmove" line (a ponder move after it is not looked at).
 std::string answerOf(const std::string& line) {
-  return line.rfind("bestmove ", 0) == 0 ? line.substr(9) : "(not a bestmove line: " + line + ")";
+  if (line.rfind("bestmove ", 0) != 0) return "(not a bestmove line: " + line + ")";
+  return line.substr(9, line.find(' ', 9) - 9);
 }
 
 class GoTest : public testing::TestWithParam<GoCase> {};
