@@ -146,11 +146,6 @@ void moveTwoPieces(Position& pos, int king, int kf, int kt, int rook, int rf, in
 
 inline int castlingIndex(Move m) { return 2 * moveColor(m) + (moveTo(m) < moveFrom(m)); }
 
-inline int32_t signatureOf(int piece, int sq) {
-  return kindOf(piece) == Bishop && Squares.dark[sq] ? SignatureBishopDark
-                                                     : SignatureValue[piece];
-}
-
 }  // namespace
 
 PlyState* makeMove(Position& pos, PlyState& parent) {

@@ -30,11 +30,6 @@ void appendToList(Position& pos, int c, int& n, int sq) {
   }
 }
 
-int32_t signatureOf(int piece, int sq) {
-  return kindOf(piece) == Bishop && Squares.dark[sq] ? SignatureBishopDark
-                                                     : SignatureValue[piece];
-}
-
 // Steps of the root preparation that need nothing from the evaluation.
 PlyState& prepareRootBoard(Position& pos) {
   const GameEntry& entry = currentEntry();

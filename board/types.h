@@ -129,6 +129,11 @@ constexpr SquareTables makeSquareTables() {
 
 inline constexpr SquareTables Squares = makeSquareTables();
 
+// A piece's part of the material signature on sq.
+constexpr int32_t signatureOf(int piece, int sq) {
+  return kindOf(piece) == Bishop && Squares.dark[sq] ? SignatureBishopDark : SignatureValue[piece];
+}
+
 static_assert(Squares.dark[1] == 1 && Squares.dark[2] == 0 && Squares.dark[64] == 1);
 static_assert(makeSquare(4, 0) == 5 && makeSquare(4, 7) == 61);
 static_assert(makeMoveWord(13, 29, WPawn, 0, 0, MoveDoubleStep) ==

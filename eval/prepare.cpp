@@ -66,7 +66,7 @@ RootCounts countSide(const Position& pos, const PlyState& root, int c) {
   }
   r.undeveloped = has(pos, c, Knight, "b1") + has(pos, c, Knight, "g1") +
                   has(pos, c, Bishop, "c1") + has(pos, c, Bishop, "f1") + has(pos, c, King, "e1");
-  r.nonPawn = root.material[c] - OptionPieceValue[Pawn] * r.pawns;
+  r.nonPawn = root.material[c] - MaterialValue[Pawn] * r.pawns;
   return r;
 }
 
@@ -78,9 +78,9 @@ bool isEnding(const RootCounts& w, const RootCounts& b) {
 
 int rootStage(const PlyState& root, const RootCounts rc[ColorNb]) {
   int stage;
-  if (root.material[White] == 0 && root.material[Black] > OptionPieceValue[Pawn])
+  if (root.material[White] == 0 && root.material[Black] > MaterialValue[Pawn])
     stage = StageWhiteBare;
-  else if (root.material[Black] == 0 && root.material[White] > OptionPieceValue[Pawn])
+  else if (root.material[Black] == 0 && root.material[White] > MaterialValue[Pawn])
     stage = StageBlackBare;
   else if (isEnding(rc[White], rc[Black]))
     stage = StageEnding;
@@ -110,7 +110,7 @@ void buildEndgameAfterCaptures(const RootCounts rc[ColorNb]) {
                                       : &c[color].queens;
         if (*count == 0) continue;
         --*count;
-        c[color].nonPawn -= OptionPieceValue[kind];
+        c[color].nonPawn -= MaterialValue[kind];
       }
     endgameAfterCaptures[mask] = isEnding(c[White], c[Black]);
   }
@@ -212,7 +212,7 @@ void applyPieceValueOptions() {
                           ending ? o.queenEndgamePct : o.queenPct};
   for (int kind : {Pawn, Knight, Bishop, Rook, Queen}) {
     if (pct[kind] == 100) continue;
-    const int32_t shift = (pct[kind] - 100) * OptionPieceValue[kind] / 100;
+    const int32_t shift = (pct[kind] - 100) * MaterialValue[kind] / 100;
     for (int c = White; c <= Black; ++c)
       for (int s = 1; s < SquareNb; ++s) pieceSquare[makePiece(c, kind)][s] += shift;
   }

@@ -25,8 +25,6 @@ constexpr int BishopPairBase = 28;
 constexpr int RootPawnsMin = 5;
 constexpr int32_t RootPawnsNone = -1;
 
-// Piece values that the piece-value options shift the tables by.
-constexpr int32_t OptionPieceValue[8] = {0, 0, 100, 325, 0, 325, 541, 1055};
 
 // ------------------------------------------------------------------ globals
 

@@ -4,16 +4,14 @@
 
 #include "board/geometry.h"
 #include "board/movegen.h"
+#include "search/searchvars.h"
 
 namespace {
 
-constexpr int32_t CaptureValue[PieceNb] = {0, 10000, 100, 325, 0, 325, 541, 1055,
-                                           0, 10000, 100, 325, 0, 325, 541, 1055};
-
 int32_t smallestAttacker(const Position& pos, const AttackEntry& e) {
-  int32_t best = CaptureValue[WKing];
+  int32_t best = SearchValue[WKing];
   for (int i = 0; i < e.count; ++i)
-    if (CaptureValue[pos.board[e.attackers[i]]] < best) best = CaptureValue[pos.board[e.attackers[i]]];
+    if (SearchValue[pos.board[e.attackers[i]]] < best) best = SearchValue[pos.board[e.attackers[i]]];
   return best;
 }
 
@@ -37,10 +35,10 @@ int32_t scoreCapture(const Position& pos, Move m) {
   const int t = (m & MoveEnPassant) ? geo.behind[opp][moveTo(m)] : moveTo(m);
   const AttackEntry& defenders = pos.attacks[opp][t];
   const AttackEntry& supporters = pos.attacks[own][t];
-  const int32_t vx = CaptureValue[x], vp = CaptureValue[p];
+  const int32_t vx = SearchValue[x], vp = SearchValue[p];
 
   if (q) {
-    if (!defenders.count) return CaptureValue[q] - vp + vx;
+    if (!defenders.count) return SearchValue[q] - vp + vx;
     const int k = supporters.count + hasXraySupporter(pos, own, f, moveTo(m));
     if (k == 0) return -vp - 1;
     if (k >= 2) return (vx - vp) / 16;

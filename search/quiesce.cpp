@@ -83,11 +83,7 @@ int32_t quiesce(PlyState& node, int32_t alpha, int32_t beta, int depth) {
     const int32_t v = probeBitbases(pos, node);
     if (v != DatabaseNotCovered) {
       ++sv.bitbaseHits;
-      if (v > 0) return v - ply;
-      if (v < 0) return v + ply;
-      return node.material[us] > node.material[1 - us]   ? 1
-             : node.material[us] < node.material[1 - us] ? -1
-                                                          : 0;
+      return bitbaseScore(node, v);
     }
   }
 

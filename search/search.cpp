@@ -208,6 +208,15 @@ int repetitions(const Position& pos, const PlyState& node, int wanted) {
   return found;
 }
 
+int32_t bitbaseScore(const PlyState& node, int32_t v) {
+  const int ply = node.plyIndex, us = node.side;
+  if (v > 0) return v - ply;
+  if (v < 0) return v + ply;
+  return node.material[us] > node.material[1 - us]   ? 1
+         : node.material[us] < node.material[1 - us] ? -1
+                                                      : 0;
+}
+
 int32_t repetitionScore(const PlyState& node) {
   const int32_t shifted = node.plyIndex >> sv.drawShift;
   if (inCheck(node)) return -shifted;
@@ -243,11 +252,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
       if (v != DatabaseNotCovered) {
         ++sv.bitbaseHits;
         if (!sideSearchActive() && sv.nextPoll >= 5) sv.nextPoll -= 5;
-        if (v > 0) return v - ply;
-        if (v < 0) return v + ply;
-        return node.material[us] > node.material[1 - us]   ? 1
-               : node.material[us] < node.material[1 - us] ? -1
-                                                            : 0;
+        return bitbaseScore(node, v);
       }
     }
     if (node.pieceTotal <= sv.tablebaseLimit &&

@@ -14,6 +14,9 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
 // Captures (and some checks) below the main search; depth runs 0, -1, ...
 int32_t quiesce(PlyState& node, int32_t alpha, int32_t beta, int depth);
 
+// A bitbase answer v for the node, as a score: wins and losses by distance
+// from the root, a draw leaning to the side with more material.
+int32_t bitbaseScore(const PlyState& node, int32_t v);
 // Draw score of a repeated position: a small bonus for the side that was
 // giving check, scaled down by the draw shift.
 int32_t repetitionScore(const PlyState& node);
