@@ -198,6 +198,27 @@ void finishNode(PlyState& node, int depth, int32_t alphaIn, int32_t beta, Move s
   store(node, depth, alphaIn, beta, NodeHints{secondMove, mateThreat, singular});
 }
 
+// A null-window pass at `depth` over the node's moves, `skip` aside: the
+// first move that scores above `bound`, or 0. A stopped search sets
+// `stopped` and gives 0.
+Move firstMoveAbove(Position& pos, PlyState& node, int32_t bound, int depth, int threatExtensions,
+                    Move skip, bool& stopped) {
+  for (Move m = pickNext(pos, node); m; m = pickNext(pos, node)) {
+    if (m == skip) continue;
+    node.move = m;
+    PlyState* child = makeMove(pos, node);
+    if (!child) continue;
+    const int32_t score = -search(*child, -bound - 1, -bound, depth, sv.nullMoveOn, threatExtensions, CutNode);
+    unmakeMove(pos, node);
+    if (searchControl.stopRequested) {
+      stopped = true;
+      return 0;
+    }
+    if (score > bound) return m;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int repetitions(const Position& pos, const PlyState& node, int wanted) {
@@ -464,24 +485,11 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
 
   // Step 14. Internal iterative deepening.
   if (depth > 3 && !node.hashMove) {
-    const int d = std::min(depth / 2, depth - 3);
+    bool stopped = false;
     ++sv.iidSearches;
-    for (Move m = pickNext(pos, node); m; m = pickNext(pos, node)) {
-      node.move = m;
-      PlyState* child = makeMove(pos, node);
-      if (!child) continue;
-      const int32_t score = -search(*child, -beta - 1, -beta, d, sv.nullMoveOn, threatExtensions, CutNode);
-      unmakeMove(pos, node);
-      if (searchControl.stopRequested) {
-        --sv.iidSearches;
-        return 0;
-      }
-      if (score > beta) {
-        node.hashMove = m;
-        break;
-      }
-    }
+    node.hashMove = firstMoveAbove(pos, node, beta, std::min(depth / 2, depth - 3), threatExtensions, 0, stopped);
     --sv.iidSearches;
+    if (stopped) return 0;
     resetPicker(node);
   }
 
@@ -535,26 +543,15 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
           // A cut node that failed low: deepen the ordering and start over.
           if (depth > 3 && (node.flags & FlagExpectFailHigh) && !redeepened) {
             redeepened = true;
+            bool stopped = false;
             ++sv.iidSearches;
-            for (int d2 = (depth % 2 == 0) ? 1 : 2; d2 <= depth - 3; d2 += 2) {
+            for (int d2 = (depth % 2 == 0) ? 1 : 2; d2 <= depth - 3 && !stopped; d2 += 2) {
               resetPicker(node);
-              for (Move mm = pickNext(pos, node); mm; mm = pickNext(pos, node)) {
-                node.move = mm;
-                PlyState* c2 = makeMove(pos, node);
-                if (!c2) continue;
-                const int32_t s2 = -search(*c2, -beta - 1, -beta, d2, sv.nullMoveOn, threatExtensions, CutNode);
-                unmakeMove(pos, node);
-                if (searchControl.stopRequested) {
-                  --sv.iidSearches;
-                  return 0;
-                }
-                if (s2 > beta) {
-                  node.hashMove = mm;
-                  break;
-                }
-              }
+              if (const Move cut = firstMoveAbove(pos, node, beta, d2, threatExtensions, 0, stopped))
+                node.hashMove = cut;
             }
             --sv.iidSearches;
+            if (stopped) return 0;
             resetPicker(node);
             alpha = alphaIn;
             restart = true;
@@ -636,26 +633,12 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
         const int d2 = depth - 3 >= sv.r4Depth ? depth - 4 : depth - 3;
         const Move best = node.bestMove;
         const int32_t bestScore = node.score;
-        bool singular = true;
+        bool stopped = false;
         ++sv.singularTests;
         resetPicker(node);
-        for (Move mm = pickNext(pos, node); mm; mm = pickNext(pos, node)) {
-          if (mm == best) continue;
-          node.move = mm;
-          PlyState* c2 = makeMove(pos, node);
-          if (!c2) continue;
-          const int32_t s2 = -search(*c2, -target - 1, -target, d2, sv.nullMoveOn, threatExtensions, CutNode);
-          unmakeMove(pos, node);
-          if (searchControl.stopRequested) {
-            --sv.singularTests;
-            return 0;
-          }
-          if (s2 > target) {
-            singular = false;
-            break;
-          }
-        }
+        const bool singular = !firstMoveAbove(pos, node, target, d2, threatExtensions, best, stopped);
         --sv.singularTests;
+        if (stopped) return 0;
         if (singular) {
           ++depth;
           node.flags |= FlagSingular;
