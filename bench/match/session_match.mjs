@@ -79,6 +79,7 @@ const hardLimitMs = 5000;
 const label = (cmd) => cmd.trim().split(/\s+/)[0].split('/').pop();
 const names = { e1: label(a.e1), e2: label(a.e2) };
 if (names.e1 === names.e2) names.e2 += '-2';
+const ponders = { e1: a.ponder1, e2: a.ponder2 };
 const log = a.log ? (line) => appendFileSync(a.log, `${Date.now()} ${line}\n`) : null;
 
 // Openings: each line is checked move by move so a bad line is reported.
@@ -162,7 +163,7 @@ async function worker(id) {
     e2: new UciEngine(a.e2, { label: `${names.e2}#${id}`, options: options(a.opt2), log }),
   };
   for (const [k, e] of Object.entries(engines)) {
-    if (k === 'e1' ? a.ponder1 : a.ponder2) e.options.push(['Ponder', 'true']);
+    if (ponders[k]) e.options.push(['Ponder', 'true']);
     await e.start();
   }
   while (!interrupted && next < games) {
@@ -173,7 +174,7 @@ async function worker(id) {
       e.send('ucinewgame');
       if (!(await e.ready())) await e.restart();
     }
-    const side = (k) => ({ key: k, engine: engines[k], ponder: k === 'e1' ? a.ponder1 : a.ponder2 });
+    const side = (k) => ({ key: k, engine: engines[k], ponder: ponders[k] });
     const game = await playGame({
       white: side(white), black: side(black), opening: openings[Math.floor(index / 2) % openings.length],
       clock, hardLimitMs, adjudication,
