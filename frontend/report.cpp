@@ -30,17 +30,21 @@ constexpr int SentinelDepth = -9999;
 int lastReportedDepth;
 int lastReportedSelDepth;
 
+// Is m, read from the table or an earlier line, legal in the node?
+bool playableAt(PlyState& node, Move m) {
+  if (!m || !isMoveValid(position, m, node.flags)) return false;
+  node.move = m;
+  if (!makeMove(position, node)) return false;
+  unmakeMove(position, node);
+  return true;
+}
+
 // The legal move of the table entry of the node, or 0.
 Move tableMoveAt(PlyState& node) {
   TableEntry e;
   if (!probe(node, e)) return 0;
   const Move m = entryMove(e);
-  if (!m || !isMoveValid(position, m, node.flags)) return 0;
-  node.move = m;
-  PlyState* child = makeMove(position, node);
-  if (!child) return 0;
-  unmakeMove(position, node);
-  return m;
+  return playableAt(node, m) ? m : 0;
 }
 
 // The table's answers from `node` on, made and taken back.
@@ -311,16 +315,8 @@ Move ponderMoveAfter(Move best) {
   root.move = best;
   PlyState* child = makeMove(pos, root);
   if (!child) return 0;
-  Move ponder = 0;
   const Move candidate = pvMoves[0] == best ? pvMoves[1] : 0;
-  if (candidate && isMoveValid(pos, candidate, child->flags)) {
-    child->move = candidate;
-    if (makeMove(pos, *child)) {
-      unmakeMove(pos, *child);
-      ponder = candidate;
-    }
-  }
-  if (!ponder) ponder = tableMoveAt(*child);
+  const Move ponder = playableAt(*child, candidate) ? candidate : tableMoveAt(*child);
   unmakeMove(pos, root);
   return ponder;
 }

@@ -146,6 +146,13 @@ int32_t searchRootMove(PlyState& root, const RootMove& rm, int32_t alpha, int32_
 
 bool stopped() { return searchControl.stopRequested != 0; }
 
+// A root move's share of the nodes: for this iteration, and added to its
+// ordering key.
+void chargeNodes(RootMove& rm, uint64_t before) {
+  rm.iterationNodes = sv.nodes - before;
+  rm.key += int64_t(rm.iterationNodes);
+}
+
 void reportPv(int depth, Move m, int32_t score, int bound) {
   ReportLine line;
   printPv(depth, m, score, bound, line);
@@ -357,8 +364,7 @@ void iterateSingle(PlyState& root, int i) {
   }
   root.score = r;
   root.bestMove = first.move;
-  first.key += int64_t(sv.nodes - before);
-  first.iterationNodes = sv.nodes - before;
+  chargeNodes(first, before);
   reportPv(i, first.move, r, BoundExact);
   refutation(i, first.move);
   rootTime.onFirstMove = false;
@@ -392,8 +398,7 @@ void iterateSingle(PlyState& root, int i) {
         reportPv(i, rm.move, s2, BoundExact);
       }
     }
-    rm.key += int64_t(sv.nodes - before);
-    rm.iterationNodes = sv.nodes - before;
+    chargeNodes(rm, before);
     if (!stopped() && !becameBest) refutation(i, rm.move);
   }
 }
@@ -426,8 +431,7 @@ void iterateMulti(PlyState& root, int i, int n) {
       if (!stopped() && s > bar) s = searchRootMove(root, rm, bar, MateScore, i - 1, PvNode);
       else s = NoScore;
     }
-    rm.key += int64_t(sv.nodes - before);
-    rm.iterationNodes = sv.nodes - before;
+    chargeNodes(rm, before);
     rootTime.onFirstMove = false;
     if (stopped()) break;
     if (s == NoScore) continue;
