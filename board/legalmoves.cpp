@@ -24,6 +24,7 @@ int generateLegalMoves(Position& pos, PlyState& ps, Move* out) {
   // The generator holds back the hash and pick moves; here nothing may be.
   ps.hashMove = MoveNone;
   ps.pickMove = MoveNone;
+  clearMoveLists(ps);
   generateMoves(pos, ps, GenAll, true);
   int n = keepLegal(pos, ps, ps.tacticalBegin, ps.tacticalEnd, out);
   n += keepLegal(pos, ps, ps.quietBegin, ps.quietEnd, out + n);

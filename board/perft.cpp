@@ -8,9 +8,7 @@
 namespace {
 
 uint64_t countLeaves(Position& pos, PlyState& ps, int depth) {
-  ps.generated = 0;
-  ps.tacticalEnd = ps.tacticalBegin;
-  ps.quietEnd = ps.quietBegin;
+  clearMoveLists(ps);
   ps.hashMove = ps.pickMove = 0;
   generateMoves(pos, ps, GenAll, true);
   uint64_t nodes = 0;

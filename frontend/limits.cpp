@@ -230,12 +230,7 @@ void calibrateSpeed() {
   }
   uint64_t units = 0;
   do {
-    for (int i = 0; i < CalibrationGenerations; ++i) {
-      root.generated = 0;
-      root.tacticalEnd = root.tacticalBegin;
-      root.quietEnd = root.quietBegin;
-      generateLegalMoves(pos, root, moves);
-    }
+    for (int i = 0; i < CalibrationGenerations; ++i) generateLegalMoves(pos, root, moves);
     ++units;
   } while (tickMs() - start < CalibrationMs);
   const int64_t spent = std::max<int64_t>(tickMs() - start, 1);

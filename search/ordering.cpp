@@ -111,13 +111,11 @@ Move pickNext(Position& pos, PlyState& node) {
 }
 
 void resetPicker(PlyState& node) {
+  clearMoveLists(node);
   node.stage = StageHash;
-  node.generated = 0;
   node.movesGenerated = 0;
   node.pickMove = 0;
   node.movesTried = 0;
-  node.tacticalEnd = node.tacticalBegin;
-  node.quietEnd = node.quietBegin;
 }
 
 void updateKillers(Position& pos, const PlyState& node, Move m) {

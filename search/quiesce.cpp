@@ -135,11 +135,9 @@ int32_t quiesce(PlyState& node, int32_t alpha, int32_t beta, int depth) {
 
   // 8. Hash move, then tactical moves best first.
   QuiesceState q{node, alpha, beta, depth, false};
-  node.generated = 0;
+  clearMoveLists(node);
   node.stage = 0;
   node.pickMove = 0;
-  node.tacticalEnd = node.tacticalBegin;
-  node.quietEnd = node.quietBegin;
   if (node.hashMove && isMoveValid(pos, node.hashMove, node.flags)) tryMove(q, node.hashMove);
   if (!q.cutoff) {
     generateMoves(pos, node, GenTactical, false);

@@ -455,8 +455,6 @@ void iterateMulti(PlyState& root, int i, int n) {
 void buildRootList(PlyState& root) {
   Position& pos = position;
   Move legal[MovesPerPly];
-  root.generated = 0;
-  root.hashMove = root.pickMove = 0;
   const int n = generateLegalMoves(pos, root, legal);
   rootTime.singleMove = n == 1;
   // "searchmoves" keeps the moves it names; a list naming none of the
@@ -480,9 +478,7 @@ void buildRootList(PlyState& root) {
     rootMoves[rootMoveCount++] = RootMove{m, key, NoScore, 0};
   }
   rootMoves[rootMoveCount] = RootMove{0, 0, NoScore, 0};
-  root.generated = 0;
-  root.tacticalEnd = root.tacticalBegin;
-  root.quietEnd = root.quietBegin;
+  clearMoveLists(root);
 }
 
 // The evaluation reads its own copy of the weights and style settings.

@@ -20,9 +20,7 @@
 namespace {
 
 void walk(PlyState& ps, int depth) {
-  ps.generated = 0;
-  ps.tacticalEnd = ps.tacticalBegin;
-  ps.quietEnd = ps.quietBegin;
+  clearMoveLists(ps);
   generateMoves(position, ps, GenAll, true);
   for (MoveEntry* list : {ps.tacticalBegin, ps.quietBegin})
     for (MoveEntry* e = list; e->score != ScoreSentinel; ++e) {

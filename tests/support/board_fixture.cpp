@@ -26,10 +26,8 @@ PlyState& setupStart() {
 }
 
 std::vector<Move> generated(PlyState& ps, int mode, bool allPromotions) {
-  ps.generated = 0;
+  clearMoveLists(ps);
   ps.movesGenerated = 0;
-  ps.tacticalEnd = ps.tacticalBegin;
-  ps.quietEnd = ps.quietBegin;
   generateMoves(position, ps, mode, allPromotions);
   std::vector<Move> moves;
   for (MoveEntry* e = ps.tacticalBegin; e < ps.tacticalEnd && e->score != ScoreSentinel; ++e)
@@ -40,9 +38,6 @@ std::vector<Move> generated(PlyState& ps, int mode, bool allPromotions) {
 }
 
 std::vector<Move> legalMoves(PlyState& ps) {
-  ps.generated = 0;
-  ps.tacticalEnd = ps.tacticalBegin;
-  ps.quietEnd = ps.quietBegin;
   Move moves[MovesPerPly];
   return std::vector<Move>(moves, moves + generateLegalMoves(position, ps, moves));
 }
