@@ -27,6 +27,7 @@ int32_t ignored;
 constexpr int32_t MaxTimeFloor = 58;
 constexpr int32_t TargetFloor = 28;
 constexpr int32_t ClockReserveMs = 1000;
+constexpr int MovesToGoCounted = 60;  // a longer session is planned as this many moves
 
 // Calibration: a short measurement scaled to the one-second count that the
 // poll intervals are defined by.
@@ -44,15 +45,19 @@ int32_t capByClock(int32_t limit) {
   return int32_t(std::clamp<int64_t>(cap, 0, limit));
 }
 
+// A node budget, with a first poll early enough to keep it.
+void setNodeLimit(uint64_t nodes) {
+  timeControl.nodeLimit = nodes;
+  timeControl.firstPollInterval = std::min<uint64_t>(timeControl.firstPollInterval, nodes / 50 + 1);
+}
+
 // The random budget of a limited strength, and fresh tables so that the
 // few nodes it has are not helped by earlier searches.
 void applyStrengthLimit() {
   const int64_t budget = varyBudget(strengthNodes(engineOptions.elo), nextRandom());
   if (engineOptions.keepHash) clearTable();
   if (engineOptions.keepEvalCache) clearEvalCache();
-  timeControl.firstPollInterval =
-      std::min<uint64_t>(timeControl.firstPollInterval, uint64_t(budget) / 50 + 1);
-  timeControl.nodeLimit = uint64_t(budget);
+  setNodeLimit(uint64_t(budget));
 }
 
 bool isKeyword(std::string_view w) {
@@ -110,9 +115,7 @@ void parseGo(Words& words, int side) {
   } else if (l.present & HasDepth) {
     setLevel(LevelDepth, std::clamp(l.depth, 1, 99));
   } else if (l.present & HasNodes) {
-    timeControl.nodeLimit = uint64_t(std::max(l.nodes, 1));
-    timeControl.firstPollInterval =
-        std::min<uint64_t>(timeControl.firstPollInterval, timeControl.nodeLimit / 50 + 1);
+    setNodeLimit(uint64_t(std::max(l.nodes, 1)));
     setLevel(LevelDepth, 99);
   } else if (l.present & HasMate) {
     setLevel(LevelDepth, 99);
@@ -164,7 +167,7 @@ int32_t maxTimeFor(int32_t p) {
   const TimeControl& tc = timeControl;
   if (tc.mode == LevelMovesToGo) {
     const double t = tc.clockTime;
-    const int n = std::min(tc.clockMovesToGo, 60);
+    const int n = std::min(tc.clockMovesToGo, MovesToGoCounted);
     const double a = t / (n + 2);
     double x = (90 * t - p * (n - 1) * a) / 100;
     if (int64_t(x) >= int64_t(t) - ClockReserveMs) x = t - ClockReserveMs;
@@ -190,7 +193,7 @@ int32_t reservePercent(int32_t d) {
 void computeBudget() {
   TimeControl& tc = timeControl;
   if (tc.mode == LevelMovesToGo) {
-    const int n = std::min(tc.clockMovesToGo, 60);
+    const int n = std::min(tc.clockMovesToGo, MovesToGoCounted);
     const double divisor =
         engineOptions.ponder && tc.clockMovesToGo > 7 ? n * 0.75 + 2 : double(n + 2);
     tc.targetTime = int32_t(tc.clockTime / divisor) + tc.clockIncrement * 90 / 100;

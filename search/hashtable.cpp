@@ -301,9 +301,8 @@ void store(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta,
 }
 
 Move probePrimaryMove(const PlyState& ps) {
-  if (!tableExists()) return MoveNone;
-  const TableEntry& e = bucketOf(ps).primary;
-  return entryMatches(e, ps.key[1]) ? entryMove(e) : MoveNone;
+  TableEntry e;
+  return probePrimary(ps, e) ? entryMove(e) : MoveNone;
 }
 
 int32_t hashfull() {
