@@ -1,6 +1,5 @@
 #include "frontend/bench_mode.h"
 
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -16,6 +15,7 @@
 #include "frontend/output.h"
 #include "frontend/poll.h"
 #include "frontend/position_command.h"
+#include "frontend/words.h"
 #include "platform/clock.h"
 #include "search/hashtable.h"
 #include "search/searchvars.h"
@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int BenchDepthDefault = 10;
+constexpr int BenchDepthMax = 99;
 constexpr int BenchHashMB = 16;
 
 // Openings, middlegames with tactics, and endgames of every kind.
@@ -70,12 +71,6 @@ constexpr const char* BenchPositions[] = {
     "8/8/8/8/8/2k5/2p5/2K5 b - - 0 1",
 };
 
-bool parseDepth(std::string_view text, int& depth) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, depth);
-  return ec == std::errc() && ptr == end && depth >= 1 && depth <= 99;
-}
-
 }  // namespace
 
 int runBench(int argc, const char* const* args) {
@@ -85,7 +80,7 @@ int runBench(int argc, const char* const* args) {
     return 0;
   }
   int depth = BenchDepthDefault;
-  if (argc >= 1 && !parseDepth(args[0], depth)) {
+  if (argc >= 1 && !readNumberWord(args[0], 1, BenchDepthMax, depth)) {
     std::fprintf(stderr, "usage: quenwald bench [DEPTH | fens] (DEPTH 1 to 99)\n");
     return 2;
   }

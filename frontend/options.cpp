@@ -50,16 +50,21 @@ void setHash(std::string_view value) {
     infoString("not enough memory for the evaluation cache, evaluating without one");
 }
 
-void setNalimovPath(std::string_view value) {
+// A path option; "<empty>" stands for none.
+template <size_t N>
+bool copyPath(char (&field)[N], std::string_view value) {
   if (equalNoCase(value, EmptyText)) value = {};
-  if (copyText(engineOptions.tablebasePath, value)) tablebasesDirty = 1;
+  return copyText(field, value);
+}
+
+void setNalimovPath(std::string_view value) {
+  if (copyPath(engineOptions.tablebasePath, value)) tablebasesDirty = 1;
 }
 
 void markTablebasesDirty(std::string_view) { tablebasesDirty = 1; }
 
 void setBitbasePath(std::string_view value) {
-  if (equalNoCase(value, EmptyText)) value = {};
-  if (!copyText(engineOptions.bitbasePath, value)) return;
+  if (!copyPath(engineOptions.bitbasePath, value)) return;
   // The bitbases themselves are loaded here once they exist.
   bitbasesLoaded = 1;
 }

@@ -1,7 +1,6 @@
 #include "frontend/perft_mode.h"
 
 #include <cassert>
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -30,15 +29,9 @@ struct PerftRequest {
   std::string fen;  // FEN words each followed by a blank; empty: start position
 };
 
-bool parseDepth(std::string_view text, int& depth) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, depth);
-  return ec == std::errc() && ptr == end && depth >= 0 && depth <= PerftDepthMax;
-}
-
 // The FEN may come as one quoted argument or as separate words.
 bool parseRequest(int argc, const char* const* args, PerftRequest& req) {
-  if (argc < 1 || !parseDepth(args[0], req.depth)) return false;
+  if (argc < 1 || !readNumberWord(args[0], 0, PerftDepthMax, req.depth)) return false;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     Words split = splitWords(args[i]);

@@ -1,5 +1,7 @@
 #include "frontend/words.h"
 
+#include <charconv>
+
 Words splitWords(std::string_view line) {
   Words words{{}, 0};
   size_t i = 0;
@@ -19,4 +21,13 @@ Words splitWords(std::string_view line) {
 std::string_view nextWord(Words& words) {
   if (words.next >= words.items.size()) return {};
   return words.items[words.next++];
+}
+
+bool readNumberWord(std::string_view word, int min, int max, int& out) {
+  const char* end = word.data() + word.size();
+  int value = 0;
+  auto [ptr, ec] = std::from_chars(word.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < min || value > max) return false;
+  out = value;
+  return true;
 }

@@ -15,3 +15,6 @@ Words splitWords(std::string_view line);
 
 // The next word, or an empty view when none is left.
 std::string_view nextWord(Words& words);
+
+// The whole word as a number in [min, max]; false for anything else.
+bool readNumberWord(std::string_view word, int min, int max, int& out);
