@@ -28,12 +28,15 @@ int32_t isolatedTerm(int count) { return IsolatedTerm[count < 8 ? count : 8]; }
 int32_t percentOf(int32_t v, int32_t pct) { return pct == 100 ? v : v * pct / 100; }
 
 // Sums of the terms before the lazy exit, White's view.
+// The pawn sum is kept in two parts, structure and passers, so that the
+// eval view can show them apart; the weight applies to their sum.
 struct EarlySums {
-  int32_t pawns, knights, bishops, rooks, queens, kingSafety, materialAndTempo;
+  int32_t pawns, passed, knights, bishops, rooks, queens, kingSafety, materialAndTempo;
   int32_t materialTableValue;
   int materialTableScale;
+  KingTerms kings;
   int32_t total() const {
-    return pawns + knights + bishops + rooks + queens + kingSafety + materialAndTempo;
+    return pawns + passed + knights + bishops + rooks + queens + kingSafety + materialAndTempo;
   }
 };
 
@@ -61,7 +64,8 @@ void pieceLoop(const EvalInfo& info, EarlySums& e) {
       if (*s == SlotRemoved) continue;
       switch (kindOf(pos.board[*s])) {
         case Pawn:
-          e.pawns += sign * (evaluatePassedPawn(info, c, *s) + evaluatePawnTerms(info, c, *s));
+          e.passed += sign * evaluatePasser(info, c, *s);
+          e.pawns += sign * evaluatePawnTerms(info, c, *s);
           break;
         case Knight: e.knights += sign * evaluateKnight(info, c, *s); break;
         case Bishop: e.bishops += sign * evaluateBishop(info, c, *s); break;
@@ -79,8 +83,11 @@ void pawnExtras(const EvalInfo& info, EarlySums& e) {
   if (pos.pieceCount[WRook]) e.pawns += pe.rookTermWhite;
   if (pos.pieceCount[BRook]) e.pawns += pe.rookTermBlack;
   if (info.endingByCaptures) e.pawns += pe.endingCorrection;
-  e.pawns += evaluatePasserExtras(info);
-  if (info.stage & StagePawnEnding) e.pawns += pe.pawnEndingScore + evaluatePawnRace(info);
+  e.passed += evaluatePasserExtras(info);
+  if (info.stage & StagePawnEnding) {
+    e.pawns += pe.pawnEndingScore;
+    e.passed += evaluatePawnRace(info);
+  }
 }
 
 // Step 7: material table, bishops, root patterns, kings, tempo, weights.
@@ -109,12 +116,15 @@ void materialAndKings(const EvalInfo& info, EarlySums& e, int& scale) {
     if (bishops >= 2) e.pawns += c == White ? pe.bishopPairTermWhite : pe.bishopPairTermBlack;
   }
   e.materialAndTempo += evaluateRootPatterns(info);
-  e.kingSafety += evaluateKingSafety(info, White) - evaluateKingSafety(info, Black);
+  e.kingSafety += evaluateKings(info, e.kings);
   e.materialAndTempo += ply.side == White ? Tempo : -Tempo;
 
   const EvalSettings& o = evalSettings;
   e.kingSafety = percentOf(e.kingSafety, o.kingSafetyPct);
-  e.pawns = percentOf(e.pawns, info.endingMode ? o.pawnStructureEndgamePct : o.pawnStructurePct);
+  const int32_t pct = info.endingMode ? o.pawnStructureEndgamePct : o.pawnStructurePct;
+  const int32_t pawnSum = percentOf(e.pawns + e.passed, pct);
+  e.passed = percentOf(e.passed, pct);
+  e.pawns = pawnSum - e.passed;
 }
 
 // Steps 4 to 7. Returns false for a dead draw.
@@ -157,8 +167,9 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
   }
 
   // 2-3. Pawn entry and this node's stage.
-  EvalInfo info{&pos, &ply, nullptr, 0, false, false};
-  info.pawns = &probePawnHash(info);
+  PasserScratch passers{};
+  EvalInfo info{&pos, &ply, nullptr, &passers, 0, false, false};
+  info.pawns = &probePawnHash(pos, ply);
   gameStage &= ~StagePawnEnding;
   if (ply.phase[White] == 0 && ply.phase[Black] == 0) gameStage |= StagePawnEnding;
   info.stage = gameStage;
@@ -209,9 +220,10 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
   }
 
   if (trace) {
-    *trace = EvalTrace{info.stage, info.endingMode, drawFlag != 0, lazy, e.pawns, e.knights,
-                       e.bishops, e.rooks, e.queens, e.kingSafety, e.materialAndTempo,
-                       e.materialTableValue, e.materialTableScale, late, scale, m, sum};
+    *trace = EvalTrace{info.stage, info.endingMode, drawFlag != 0, lazy, e.pawns, e.passed,
+                       e.knights, e.bishops, e.rooks, e.queens, e.kingSafety, e.kings,
+                       e.materialAndTempo, e.materialTableValue, e.materialTableScale, late,
+                       scale, m, sum};
   }
   return sum;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/king.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -26,8 +27,11 @@ struct EvalTrace {
   bool endingMode;
   bool draw;
   bool lazy;
-  int32_t pawns, knights, bishops, rooks, queens;
-  int32_t kingSafety;
+  int32_t pawns;              // structure, bishop pair, pawn-ending score
+  int32_t passed;             // passed pawns, the race
+  int32_t knights, bishops, rooks, queens;
+  int32_t kingSafety;         // weighted by King Safety
+  KingTerms kings;            // its parts before the weight
   int32_t materialAndTempo;   // material table value and flag terms, tempo, patterns
   int32_t materialTableValue;
   int materialTableScale;

@@ -298,6 +298,7 @@ void prepareEvaluation(const Position& pos, PlyState& root) {
   std::memset(pieceSquare, 0, sizeof pieceSquare);
   buildKingTables(pos, root, rc);
   buildPieceTables(pos, rc);
+  prepareKingSafety(pos, root);
   applyPieceValueOptions();
   root.pstScore = rootPstScore(pos, root);
 

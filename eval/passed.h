@@ -1,0 +1,45 @@
+// Passed pawns: the option-scaled tables, the dynamic value of one passer
+// and the terms that need every passer or the kings.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+struct EvalInfo;
+
+// ------------------------------------------------------------------ records
+
+// Index rank - 1 (White's ranks; Black reads 8 - rank).
+struct PassedTables {
+  int32_t passedMg[8], passedEg[8];
+  int32_t connectedMg[8], connectedEg[8];
+  int32_t freePathMg[8], freePathEg[8];
+};
+
+// What the passers of one evaluation leave for the terms after the loop.
+struct PasserScratch {
+  int32_t dynamic[ColorNb][8];  // dynamic values in the order met
+  int count[ColorNb];
+  int unstoppable[ColorNb];
+};
+
+// ------------------------------------------------------------------ globals
+
+extern PassedTables passedTables;  // passed.cpp
+
+// ---------------------------------------------------------------- functions
+
+// Scales the base rows by Passed Pawns and Passed Pawns (Endgame).
+void preparePassedPawnTables();
+
+// The dynamic value of the passer of `color` on sq, its owner's view.
+int32_t evaluatePassedPawn(const EvalInfo& info, int color, int sq);
+// Called for every pawn in the piece loop: 0 unless it is passed; else its
+// dynamic value, escort and unstoppable terms, noted in info.passers.
+int32_t evaluatePasser(const EvalInfo& info, int color, int sq);
+// After the loop, White's view: sorted-passer adjustment and, in ending
+// mode, the king-distance and unstoppable-pair terms.
+int32_t evaluatePasserExtras(const EvalInfo& info);
+// Pawn endings, White's view: unstoppable passers of both sides, the race.
+int32_t evaluatePawnRace(const EvalInfo& info);
