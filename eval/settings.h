@@ -33,6 +33,7 @@ struct EvalSettings {
   int32_t selectivity = -1;      // -3..99
   int32_t forwardPruning = 2;    // 0..5
   int32_t preferOpenPositions = 0;
+  int32_t engineSide = 0;        // the colour the engine plays at the root
   int32_t test1 = 0;
   int32_t test2 = 0;
   int32_t test3 = 0;

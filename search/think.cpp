@@ -497,6 +497,7 @@ void copyEvalSettings() {
   e.knowledgeOrSpeed = o.knowledgeOrSpeed, e.drawScore = o.drawScore;
   e.selectivity = o.selectivity, e.forwardPruning = o.forwardPruning;
   e.preferOpenPositions = o.preferOpenPositions;
+  e.engineSide = engineSide;
   e.test1 = o.test1, e.test2 = o.test2, e.test3 = o.test3;
   e.styleFlagA = o.styleFlagA, e.styleFlagB = o.styleFlagB, e.styleFlagC = o.styleFlagC;
   e.combinationsFlagA = o.combinationsFlagA, e.combinationsFlagB = o.combinationsFlagB;
