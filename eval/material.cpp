@@ -77,6 +77,34 @@ SideCounts countsOf(int32_t sig) {
   return c;
 }
 
+// The signature's fields overflow with two bishops on one square colour,
+// four knights or four rooks (promotions, or a set-up position): two light
+// bishops read as one dark one. Every overflow loses material in the naive
+// reading, so a reading that matches the ply's material and phase is exact.
+bool signatureExact(const SideCounts& c, int32_t material, int phase) {
+  return c.pawns * PawnValue + c.minors * MinorValue + c.rooks * RookValue +
+                 c.queens * MaterialValue[Queen] ==
+             material &&
+         c.minors + 3 * c.rooks + 6 * c.queens == phase;
+}
+
+// Counts read from the board itself, for material the signature cannot hold.
+SideCounts countsOnBoard(const Position& pos, int color) {
+  SideCounts c{};
+  c.pawns = pos.pieceCount[makePiece(color, Pawn)];
+  c.knights = pos.pieceCount[makePiece(color, Knight)];
+  c.rooks = pos.pieceCount[makePiece(color, Rook)];
+  c.queens = pos.pieceCount[makePiece(color, Queen)];
+  for (const uint8_t* s = pieceList(pos, color) + 1; *s; ++s)
+    if (*s != SlotRemoved && kindOf(pos.board[*s]) == Bishop) {
+      ++c.bishops;
+      c.lightBishops += !Squares.dark[*s];
+    }
+  c.minors = c.knights + c.bishops;
+  c.pieces = c.minors + c.rooks + c.queens;
+  return c;
+}
+
 const int* oppositeBishopRow(int phase, bool queens) {
   switch (phase) {
     case 1: return OppositeBishopsAlone;
@@ -105,9 +133,9 @@ int materialIndex(const PlyState& ply) {
              (MaterialTableSize - 1));
 }
 
-void evaluateMaterial(const PlyState& ply, MaterialEntry& entry) {
-  const SideCounts s[ColorNb] = {countsOf(ply.materialSignature[White]),
-                                 countsOf(ply.materialSignature[Black])};
+namespace {
+
+void fillEntry(const PlyState& ply, const SideCounts s[ColorNb], MaterialEntry& entry) {
   const int phase[ColorNb] = {ply.phase[White], ply.phase[Black]};
   const int mat[ColorNb] = {ply.material[White], ply.material[Black]};
   int32_t value = 0;
@@ -252,7 +280,26 @@ void evaluateMaterial(const PlyState& ply, MaterialEntry& entry) {
   entry.flags = flags;
 }
 
+}  // namespace
+
+void evaluateMaterial(const PlyState& ply, MaterialEntry& entry) {
+  const SideCounts s[ColorNb] = {countsOf(ply.materialSignature[White]),
+                                 countsOf(ply.materialSignature[Black])};
+  fillEntry(ply, s, entry);
+}
+
 const MaterialEntry& probeMaterial(const PlyState& ply) {
+  const SideCounts read[ColorNb] = {countsOf(ply.materialSignature[White]),
+                                    countsOf(ply.materialSignature[Black])};
+  if (!signatureExact(read[White], ply.material[White], ply.phase[White]) ||
+      !signatureExact(read[Black], ply.material[Black], ply.phase[Black])) {
+    // Its key would name other material: compute it, keep it out of the table.
+    static MaterialEntry unusual;
+    const SideCounts real[ColorNb] = {countsOnBoard(position, White),
+                                      countsOnBoard(position, Black)};
+    fillEntry(ply, real, unusual);
+    return unusual;
+  }
   MaterialEntry& e = materialTable[materialIndex(ply)];
   if (e.key != materialKey(ply)) evaluateMaterial(ply, e);
   return e;

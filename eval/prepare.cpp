@@ -84,8 +84,9 @@ int rootStage(const PlyState& root, const RootCounts rc[ColorNb]) {
     stage = StageBlackBare;
   else if (isEnding(rc[White], rc[Black]))
     stage = StageEnding;
-  else if (rc[Black].undeveloped > 0 &&
-           rc[White].undeveloped + rc[Black].undeveloped >= OpeningUndevelopedMin &&
+  // Counted over both sides alike: a stage that asked for one colour's
+  // undeveloped pieces would score a position and its mirror differently.
+  else if (rc[White].undeveloped + rc[Black].undeveloped >= OpeningUndevelopedMin &&
            rc[White].queens + rc[Black].queens >= 2 && game.current < OpeningPliesMax)
     stage = StageOpening;
   else

@@ -73,6 +73,8 @@ constexpr const char* BenchPositions[] = {
 
 }  // namespace
 
+std::span<const char* const> benchPositions() { return BenchPositions; }
+
 int runBench(int argc, const char* const* args) {
   // "bench fens" lists the positions, for measuring other engines on them.
   if (argc >= 1 && std::string_view(args[0]) == "fens") {

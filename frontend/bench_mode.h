@@ -2,4 +2,9 @@
 // fresh tables; the total node count signs the search's behaviour.
 #pragma once
 
+#include <span>
+
+// The fixed positions, as FEN.
+std::span<const char* const> benchPositions();
+
 int runBench(int argc, const char* const* args);

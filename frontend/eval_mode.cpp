@@ -44,12 +44,14 @@ int runEvalView(int argc, const char* const* args) {
   std::printf("stage            %s%s\n", stageText(t.stage).c_str(),
               t.endingMode ? " (ending mode)" : "");
   std::printf("terms, White's view:\n");
-  std::printf("  pawns          %6d\n", t.pawns);
+  std::printf("  pawn structure %6d\n", t.pawns);
+  std::printf("  passed pawns   %6d\n", t.passed);
   std::printf("  knights        %6d\n", t.knights);
   std::printf("  bishops        %6d\n", t.bishops);
   std::printf("  rooks          %6d\n", t.rooks);
   std::printf("  queens         %6d\n", t.queens);
-  std::printf("  king safety    %6d\n", t.kingSafety);
+  std::printf("  king safety    %6d (white king %d, black king %d, board %d, weighted)\n",
+              t.kingSafety, t.kings.white, t.kings.black, t.kings.board);
   std::printf("  material table %6d (scale %d)\n", t.materialTableValue, t.materialTableScale);
   std::printf("  material, tempo and patterns %6d\n", t.materialAndTempo);
   std::printf("  late terms     %6d\n", t.late);

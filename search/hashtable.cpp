@@ -1,10 +1,12 @@
 #include "search/hashtable.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 
 #include "eval/material.h"
+#include "eval/pawns.h"
 
 namespace {
 
@@ -123,6 +125,17 @@ uint32_t allocateEvalCache(uint32_t kb) {
   return 0;
 }
 
+namespace {
+
+// The pawn hash is small beside the others: a thirty-second of the memory,
+// within its own limits; its hit rate is high at any size.
+void sizePawnHash(uint32_t totalKB) {
+  const uint64_t want = uint64_t(totalKB) * 1024 / 32 / sizeof(PawnEntry);
+  setPawnHashSize(int(std::min<uint64_t>(want, PawnHashMaxEntries)));
+}
+
+}  // namespace
+
 HashResult setHashSize(int32_t megabytes) {
   HashResult r{};
   // 64 bits: a value of 4194304 MB must clamp, not wrap to 0 KB.
@@ -143,6 +156,7 @@ HashResult setHashSize(int32_t megabytes) {
       r.cacheFallback = got != 0 && got != want.cacheKB;
       r.cacheMissing = got == 0;
     }
+    sizePawnHash(uint32_t(total));
   }
   r.tableKB = hashTables.tableKB;
   r.cacheKB = hashTables.cacheKB;
@@ -151,7 +165,10 @@ HashResult setHashSize(int32_t megabytes) {
 
 bool initHashTables() {
   HashSizes sizes = splitHash(HashDefaultKB);
-  if (allocateTable(sizes.tableKB) && allocateEvalCache(sizes.cacheKB)) return true;
+  if (allocateTable(sizes.tableKB) && allocateEvalCache(sizes.cacheKB)) {
+    sizePawnHash(HashDefaultKB);
+    return true;
+  }
   freeHashTables();
   return false;
 }
@@ -175,7 +192,7 @@ void clearHashTables() {
   if (hashTables.cacheWritten) clearEvalCache();
   hashTables.cacheWritten = 0;
   clearMaterialTable();
-  // The pawn table joins here once the evaluation has it.
+  clearPawnHash();
 }
 
 void newSearch() {

@@ -9,6 +9,7 @@
 #include "board/zobrist.h"
 #include "egtb/probe.h"
 #include "eval/evaluate.h"
+#include "eval/pawns.h"
 #include "eval/prepare.h"
 #include "frontend/control.h"
 #include "frontend/poll.h"
@@ -55,7 +56,12 @@ bool lastMoveHangs(const Position& pos, const PlyState& node) {
   return pos.attacks[1 - us][kingSquare(pos, us)].count < 2;
 }
 
+}  // namespace
+
 // Step 7: 0, 1 or 3 plies more for checks, recaptures and pawn endings.
+// Material differences are compared in the root side's view at every ply:
+// read from the side to move, an unchanged imbalance would count twice at
+// odd plies and switch the extensions off there.
 int extensionFor(const Position& pos, PlyState& node, int depth) {
   const int ply = node.plyIndex;
   if (ply == 0 || depth + ply >= sv.extensionCeiling) return 0;
@@ -85,7 +91,7 @@ int extensionFor(const Position& pos, PlyState& node, int depth) {
     const Move before = (&node)[-2].move;
     if (before && !(before & MoveNull) && moveTo(before) == moveTo(m) &&
         valueOf(moveCaptured(before)) == valueOf(moveCaptured(m)))
-      return sv.pawnEndingExtensions && pawnEndingNow && !(gameStage & StagePawnEnding) ? 3 : 1;
+      return sv.pawnEndingExtensions && pawnEndingNow && !sv.rootPawnEnding ? 3 : 1;
   }
   if (sv.pawnEndingExtensions && !sideSearchActive() && pawnEndingNow) {
     const int kind = kindOf(moveCaptured(m));
@@ -93,6 +99,8 @@ int extensionFor(const Position& pos, PlyState& node, int depth) {
   }
   return 0;
 }
+
+namespace {
 
 // What the side to move could win at most: 2110 when it attacks a square
 // next to the enemy king, else the most valuable enemy piece it attacks.
@@ -307,9 +315,13 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
   if (!checked && ext == 0) {
     if (node.hanging && ply > sv.hangingPly) depth -= 1;
     if (sv.futilityOn && upper + e < alpha) {
-      // Without the pawn cache's passed-pawn record, only the stricter rule.
       const int32_t g = largestThreat(pos, us);
-      if (upper + e + g < alpha && alpha > upper + e + 1055) depth -= 2;
+      if (upper + e + g < alpha) {
+        // Far below alpha: without a passer of ours a small threat cannot
+        // make up the distance; otherwise ask for a queen's worth more.
+        const PawnEntry* pawns = g < 1055 ? findPawnEntry(node) : nullptr;
+        if ((pawns && !pawns->passed[us]) || alpha > upper + e + 1055) depth -= 2;
+      }
       if (upper + e + 325 < alpha && depth <= sv.futilityDepth) {
         futile = true;
         futileMargin = upper + e + 325;
@@ -427,7 +439,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
       if (nodeType != PvNode && !kingUnsafe) {
         node.bestMove = 0;
         node.score = std::max(score, beta);
-        finishNode(node, depth, alphaIn, beta, 0, mateThreat, false);
+        finishNode(node, depth, alphaIn, beta, 0, mateThreat, (node.flags & FlagSingular) != 0);
         return node.score;
       }
     } else {
@@ -474,7 +486,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
         if (cuts >= 2) {
           node.score = beta;
           node.bestMove = firstCut;
-          finishNode(node, depth, alphaIn, beta, m, mateThreat, false);
+          finishNode(node, depth, alphaIn, beta, m, mateThreat, (node.flags & FlagSingular) != 0);
           return beta;
         }
       }

@@ -11,6 +11,10 @@
 int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool nullAllowed,
                int threatExtensions, int nodeType);
 
+// The plies a node is extended by, from its parent's move; depth is the
+// node's remaining depth before the extension.
+int extensionFor(const Position& pos, PlyState& node, int depth);
+
 // Captures (and some checks) below the main search; depth runs 0, -1, ...
 int32_t quiesce(PlyState& node, int32_t alpha, int32_t beta, int depth);
 

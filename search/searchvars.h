@@ -37,6 +37,7 @@ struct SearchVars {
   bool scoreStable;
   int rootSide;
   int32_t rootMaterialDiff;  // root side's material minus the other's
+  bool rootPawnEnding;       // neither side had a piece at the root
 
   // Set per iteration.
   int iterationDepth;

@@ -67,6 +67,7 @@ void setSearchSwitches(const Position& pos, const PlyState& root) {
 
   sv.rootSide = root.side;
   sv.rootMaterialDiff = root.material[root.side] - root.material[1 - root.side];
+  sv.rootPawnEnding = root.phase[White] == 0 && root.phase[Black] == 0;
   sv.nullMoveOn = true;
   sv.futilityOn = o.forwardPruning > 0;
   sv.futilityDepth = o.forwardPruning;

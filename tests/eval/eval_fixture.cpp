@@ -84,3 +84,32 @@ void EvalTest::SetUp() {
 void EvalTest::TearDown() {
   for (int c = White; c <= Black; ++c) setEvalCacheMemory(c, nullptr, 0);
 }
+
+std::string fenOf(const Position& pos, const PlyState& ply) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const int p = pos.board[makeSquare(file, rank)];
+      if (!p) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += char('0' + empty), empty = 0;
+      const char letter = "?KPN?BRQ"[kindOf(p)];
+      fen += colorOf(p) == White ? letter : char(std::tolower(letter));
+    }
+    if (empty) fen += char('0' + empty);
+    if (rank) fen += '/';
+  }
+  fen += ply.side == White ? " w " : " b ";
+  std::string rights;
+  if (ply.flags & CastleWhiteH) rights += 'K';
+  if (ply.flags & CastleWhiteA) rights += 'Q';
+  if (ply.flags & CastleBlackH) rights += 'k';
+  if (ply.flags & CastleBlackA) rights += 'q';
+  fen += rights.empty() ? "-" : rights;
+  const int ep = epSquare(ply.flags);
+  fen += ep ? std::string(" ") + Squares.name[ep] : std::string(" -");
+  return fen + " 0 1";
+}

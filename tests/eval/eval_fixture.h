@@ -27,3 +27,6 @@ class EvalTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 };
+
+// The FEN of the search board's position at `ply` (move counters 0 1).
+std::string fenOf(const Position& pos, const PlyState& ply);

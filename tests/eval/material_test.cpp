@@ -109,6 +109,32 @@ TEST_F(MaterialTest, AnEntryOfOtherMaterialIsRecomputed) {
   EXPECT_EQ(probeMaterial(root).value, 999);
 }
 
+// Material whose signature fields overflow: two bishops on one square
+// colour read as one bishop of the other colour, two dark ones as a rook.
+TEST_F(MaterialTest, OverflowingSignaturesAreReadFromTheBoard) {
+  struct Case {
+    const char* fen;
+    const char* sameWithoutOverflow;  // equal material in the usual form
+  };
+  const Case cases[] = {
+      {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 3 8",
+       "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 8"},
+      {"4k3/8/8/3b4/8/5b2/8/R3K3 w - - 0 1", "4k3/8/8/3b4/5b2/8/8/R3K3 w - - 0 1"},
+      {"4k3/8/8/8/8/8/8/NNNNK3 w - - 0 1", "4k3/8/8/8/8/8/8/NNNBK3 w - - 0 1"},
+  };
+  for (const Case& c : cases) {
+    PlyState& usual = setupEval(c.sameWithoutOverflow);
+    const int32_t expected = probeMaterial(usual).value;
+    PlyState& root = setupEval(c.fen);
+    const MaterialEntry before = materialTable[materialIndex(root)];
+    EXPECT_EQ(probeMaterial(root).value, expected) << c.fen;
+    // Nothing is stored under a key that names other material.
+    EXPECT_EQ(materialTable[materialIndex(root)].key, before.key) << c.fen;
+    PlyState& flipped = setupEval(flipFen(c.fen));
+    EXPECT_EQ(probeMaterial(flipped).value, -expected) << c.fen;
+  }
+}
+
 TEST(ScaleCombine, Table) {
   struct Case {
     int s, f, expected;

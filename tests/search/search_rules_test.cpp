@@ -1,0 +1,77 @@
+// Rules of the main search that are easy to break without any test of
+// play noticing: which side's view the extensions use, which stage they
+// read, and what the null-move cut keeps in the table.
+#include <gtest/gtest.h>
+
+#include "board/makemove.h"
+#include "board_fixture.h"
+#include "eval/evaluate.h"
+#include "search/hashtable.h"
+#include "search/search.h"
+#include "search/searchvars.h"
+#include "search_fixture.h"
+
+namespace {
+
+using SearchRules = SearchTest;
+
+// Plays the moves from the root, returning the last child.
+PlyState& play(std::initializer_list<const char*> moves) {
+  PlyState* node = &position.ply[0];
+  for (const char* text : moves) {
+    node->move = findMove(*node, text);
+    EXPECT_NE(node->move, MoveNone) << text;
+    node = makeMove(position, *node);
+    EXPECT_NE(node, nullptr) << text;
+    node->hanging = 0;
+  }
+  return *node;
+}
+
+void takeBack(int plies) {
+  for (int p = plies - 1; p >= 0; --p) unmakeMove(position, position.ply[p]);
+}
+
+// Rook takes rook, king takes back: a pawn ending reached from a root with
+// pieces earns three plies, even after an evaluation of a pawn ending has
+// marked the stage word.
+TEST_F(SearchRules, RecaptureIntoAPawnEndingReadsTheRootNotTheStageWord) {
+  searchFen("3rk3/5ppp/8/8/8/8/5PPP/3RK3 w - - 0 1", 2);
+  sv.extensionCeiling = DepthMax;
+  PlyState& node = play({"d1d8", "e8d8"});
+  evaluatePosition(node, ExactAlpha, ExactBeta, -1);
+  EXPECT_EQ(extensionFor(position, node, 1), 3);
+  takeBack(2);
+}
+
+// White is a knight up. A check that changes no material is extended at
+// ply 1 too, where Black is to move: the imbalance is read in the root
+// side's view, not counted twice from the other side.
+TEST_F(SearchRules, TheMaterialBandIsReadInTheRootSidesView) {
+  searchFen("4k3/8/8/8/8/8/3N4/R3K3 w - - 0 1", 2);
+  sv.extensionCeiling = DepthMax;
+  PlyState& node = play({"a1a8"});
+  ASSERT_TRUE(inCheck(node));
+  EXPECT_EQ(extensionFor(position, node, 1), 1);
+  takeBack(1);
+}
+
+// A table entry marked singular keeps its mark when the null move cuts the
+// node that read it.
+TEST_F(SearchRules, ANullMoveCutKeepsTheSingularMark) {
+  searchFen("4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", 2);
+  PlyState& root = position.ply[0];
+  root.bestMove = findMove(root, "e1d1");
+  root.score = 0;
+  clearTable();
+  store(root, 1, -MateScore, MateScore, NodeHints{0, false, true});
+  const int32_t beta = -2000;
+  search(root, beta - 1, beta, 4, true, 0, CutNode);
+  ASSERT_EQ(root.bestMove, MoveNone);  // the null move cut
+  TableEntry hit;
+  ASSERT_TRUE(probe(root, hit));
+  EXPECT_GE(entryDepth(hit), 4);
+  EXPECT_TRUE(entrySingular(hit));
+}
+
+}  // namespace
