@@ -22,6 +22,7 @@ struct PasserScratch {
   int32_t dynamic[ColorNb][8];  // dynamic values in the order met
   int count[ColorNb];
   int unstoppable[ColorNb];
+  int unstoppableSquare[ColorNb];  // the last one met; the pawn race reads it
 };
 
 // ------------------------------------------------------------------ globals
