@@ -177,3 +177,19 @@ static_assert(tableValue(kingOpeningTable, Black, 63) == 2);   // g8
 static_assert(tableValue(pawnTable, White, 13) == -17);        // e2
 static_assert(tableValue(kingCornerTable, White, 1) == -124);  // a1
 static_assert(tableValue(kingCornerTable, White, 57) == -48);  // a8
+
+// A sterner king table for the middlegame. King safety adds its difference
+// to kingOpeningTable while the opponent keeps enough pieces to attack, so
+// the root's castling and corner adjustments stay.
+// clang-format off
+constexpr BoardTable kingSternTable = {
+  -90, -90, -90, -90, -90, -90, -90, -90,
+  -90, -90, -90, -90, -90, -90, -90, -90,
+  -78, -78, -78, -78, -78, -78, -78, -78,
+  -66, -66, -66, -66, -66, -66, -66, -66,
+  -60, -60, -60, -60, -60, -60, -60, -60,
+  -48, -48, -48, -48, -48, -48, -48, -48,
+  -24, -24, -24, -28, -28, -24, -24, -24,
+   -8,  -4,  -5, -12, -12,  -8,  -3,  -7,
+};
+// clang-format on
