@@ -103,6 +103,19 @@ constexpr int makeSquare(int file, int rank) { return 1 + file + 8 * rank; }  //
 constexpr int fileIndex(int sq) { return (sq - 1) & 7; }                       // 0..7
 constexpr int rankIndex(int sq) { return (sq - 1) >> 3; }                      // 0..7
 constexpr bool isSquare(int sq) { return sq >= 1 && sq <= 64; }
+// Rank 1..8 of sq as seen from `color`'s side of the board.
+constexpr int relativeRank(int color, int sq) {
+  return color == White ? rankIndex(sq) + 1 : 8 - rankIndex(sq);
+}
+// King steps from a to b.
+constexpr int squareDistance(int a, int b) {
+  const int df = fileIndex(a) - fileIndex(b), dr = rankIndex(a) - rankIndex(b);
+  const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
+  return f > r ? f : r;
+}
+constexpr bool onBoardEdge(int sq) {
+  return fileIndex(sq) == 0 || fileIndex(sq) == 7 || rankIndex(sq) == 0 || rankIndex(sq) == 7;
+}
 
 // Per-square lookups of 65 entries (entry 0 is 0): file 1..8, rank 1..8,
 // colour (1 dark, 0 light).

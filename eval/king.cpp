@@ -56,10 +56,6 @@ constexpr int ruleRank(int us, int sq) {
 }
 static_assert(at(White, 'c', 7) == makeSquare(2, 1) && ruleRank(White, at(White, 'g', 8)) == 8);
 
-constexpr bool onEdge(int sq) {
-  return Squares.file[sq] == 1 || Squares.file[sq] == 8 || Squares.rank[sq] == 1 ||
-         Squares.rank[sq] == 8;
-}
 
 // The queen of `color` that threatens the king of `us` on k: the nearest,
 // ties broken by file and then by rank as `us` sees it. List order would
@@ -70,9 +66,7 @@ int attackingQueen(const Position& pos, int color, int us, int k) {
        ++slot) {
     const int q = pos.listSquares[*slot];
     if (q == SlotRemoved) continue;
-    const int df = Squares.file[q] - Squares.file[k], dr = Squares.rank[q] - Squares.rank[k];
-    const int distance = std::max(std::abs(df), std::abs(dr));
-    const int key = (distance * 8 + Squares.file[q]) * 16 + ruleRank(us, q);
+    const int key = (squareDistance(q, k) * 8 + Squares.file[q]) * 16 + ruleRank(us, q);
     if (!best || key < bestKey) best = q, bestKey = key;
   }
   return best;
@@ -222,7 +216,7 @@ int32_t kingSafety(const EvalInfo& info, int us) {
       x += theirs[*z].count > ours[*z].count;
       p += shelterWeight(*z);
     }
-    if (!q) return onEdge(k) ? v - (6 * n + 20 * x) * phi / 10 : v - (n + x) * phi / 2;
+    if (!q) return onBoardEdge(k) ? v - (6 * n + 20 * x) * phi / 10 : v - (n + x) * phi / 2;
     return v + (ShelterValue[p] - 21 * x - 6 * n) * phi / 10;
   }
 

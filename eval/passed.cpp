@@ -49,22 +49,9 @@ constexpr int32_t PawnFilePawnEnding[8] = {0, 0, -6, -20, -40, -55, -70, -90};
 constexpr int32_t SeveralUnstoppable = 200;
 constexpr int32_t RaceWon = 300;
 
-// Rank 1..8 as seen from `color`'s side of the board.
-inline int relativeRank(int color, int sq) {
-  return color == White ? Squares.rank[sq] : 9 - Squares.rank[sq];
-}
 inline int forward(int color) { return color == White ? 8 : -8; }
 inline int promotionSquare(int color, int sq) {
   return makeSquare(fileIndex(sq), color == White ? 7 : 0);
-}
-inline int distance(int a, int b) {
-  const int df = std::abs(Squares.file[a] - Squares.file[b]);
-  const int dr = std::abs(Squares.rank[a] - Squares.rank[b]);
-  return df > dr ? df : dr;
-}
-inline bool onEdge(int sq) {
-  return Squares.file[sq] == 1 || Squares.file[sq] == 8 || Squares.rank[sq] == 1 ||
-         Squares.rank[sq] == 8;
 }
 
 // Rooks and queens on the pawn's file. `support` is +1 for an own rook or
@@ -112,7 +99,7 @@ int32_t farPasserGuard(const Position& pos, int color, int sq, int r) {
   bool bishop = false, knight = false;
   for (int i = 0; i < e.count; ++i) {
     const int a = e.attackers[i];
-    if (onEdge(a)) continue;
+    if (onBoardEdge(a)) continue;
     bishop |= kindOf(pos.board[a]) == Bishop;
     knight |= kindOf(pos.board[a]) == Knight;
   }
@@ -219,12 +206,12 @@ int32_t evaluatePasser(const EvalInfo& info, int color, int sq) {
   assert(scratch.count[color] < 8);
   scratch.dynamic[color][scratch.count[color]++] = v;
 
-  if (info.endingMode && r >= 5 && distance(kingSquare(pos, color), sq + forward(color)) <= 1)
+  if (info.endingMode && r >= 5 && squareDistance(kingSquare(pos, color), sq + forward(color)) <= 1)
     v += Escort[r - 1];
 
   // The square rule: the enemy king cannot catch the pawn.
   const int reach = ply.side == color ? 8 - r : 9 - r;
-  if (distance(kingSquare(pos, them), promotionSquare(color, sq)) > reach) {
+  if (squareDistance(kingSquare(pos, them), promotionSquare(color, sq)) > reach) {
     ++scratch.unstoppable[color];
     scratch.unstoppableSquare[color] = sq;
     v += ply.phase[them] > 0 ? UnstoppableAgainstPieces : UnstoppableAgainstPawns;
@@ -247,8 +234,8 @@ int32_t evaluatePasserExtras(const EvalInfo& info) {
   const int wk = kingSquare(pos, White), bk = kingSquare(pos, Black);
   // Each king heads for the square in front of the key square from its side.
   if (const int k = pe.keySquare) {
-    if (Squares.rank[k] < 8) v += KeySquareTable[distance(wk, k + 8)];
-    if (Squares.rank[k] > 1) v -= KeySquareTable[distance(bk, k - 8)];
+    if (Squares.rank[k] < 8) v += KeySquareTable[squareDistance(wk, k + 8)];
+    if (Squares.rank[k] > 1) v -= KeySquareTable[squareDistance(bk, k - 8)];
   }
   if (const int f = pe.averageFile) {
     const int32_t* t = (info.stage & StagePawnEnding) ? PawnFilePawnEnding : PawnFileTable;

@@ -133,9 +133,6 @@ constexpr uint8_t mirrorRanks(uint8_t m) {
 static_assert(mirrorRanks(0x01) == 0x80 && mirrorRanks(0x06) == 0x60);
 
 constexpr int sign(int color) { return color == White ? 1 : -1; }
-constexpr int relativeRank(int color, int sq) {
-  return color == White ? rankIndex(sq) + 1 : 8 - rankIndex(sq);
-}
 constexpr int relativeSquare(int color, int file, int rank) {
   return makeSquare(file - 1, color == White ? rank - 1 : 8 - rank);
 }
