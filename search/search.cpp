@@ -201,9 +201,11 @@ bool moveRepeats(const Position& pos, const PlyState& node, Move m) {
   return false;
 }
 
+// The node's singular mark, found here or read from the table, goes with it.
 void finishNode(PlyState& node, int depth, int32_t alphaIn, int32_t beta, Move secondMove,
-                bool mateThreat, bool singular) {
-  store(node, depth, alphaIn, beta, NodeHints{secondMove, mateThreat, singular});
+                bool mateThreat) {
+  store(node, depth, alphaIn, beta,
+        NodeHints{secondMove, mateThreat, (node.flags & FlagSingular) != 0});
 }
 
 // A null-window pass at `depth` over the node's moves, `skip` aside: the
@@ -439,7 +441,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
       if (nodeType != PvNode && !kingUnsafe) {
         node.bestMove = 0;
         node.score = std::max(score, beta);
-        finishNode(node, depth, alphaIn, beta, 0, mateThreat, (node.flags & FlagSingular) != 0);
+        finishNode(node, depth, alphaIn, beta, 0, mateThreat);
         return node.score;
       }
     } else {
@@ -486,7 +488,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
         if (cuts >= 2) {
           node.score = beta;
           node.bestMove = firstCut;
-          finishNode(node, depth, alphaIn, beta, m, mateThreat, (node.flags & FlagSingular) != 0);
+          finishNode(node, depth, alphaIn, beta, m, mateThreat);
           return beta;
         }
       }
@@ -627,8 +629,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
 
     // Step 16. End of node.
     if (searchControl.stopRequested) return 0;
-    finishNode(node, depth, alphaIn, beta, secondMove, mateThreat,
-               (node.flags & FlagSingular) != 0);
+    finishNode(node, depth, alphaIn, beta, secondMove, mateThreat);
     if (node.score > alphaIn && node.bestMove && !isTactical(node.bestMove)) {
       if (node.score >= beta) updateKillers(pos, node, node.bestMove);
       addHistory(pos, us, node.bestMove, (depth + 1) * (depth + 1) * (depth + 1));
