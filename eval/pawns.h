@@ -22,7 +22,8 @@ constexpr uint16_t PawnOpenCentre = 0x40;
 constexpr uint16_t PawnClosedCentre = 0x80;
 constexpr uint16_t PawnFortress = 0x100;             // the pawn chain keeps the kings apart
 
-// PawnEntry::key while the entry is being built; no pawn key equals it in practice.
+// PawnEntry::key while the entry is being built. A board without pawns has
+// this key too; the stamp, never valid while building, keeps them apart.
 constexpr uint32_t PawnKeyBuilding = 1;
 
 constexpr int PawnHashMinEntries = 1024;     // powers of two
@@ -34,7 +35,7 @@ constexpr int PawnHashMaxEntries = 1 << 16;
 // bit s-1 for square s. Scores are in White's view.
 struct PawnEntry {
   uint32_t key;                   // pawnKey[1]
-  uint32_t stamp;                 // evalStamp the entry was built under
+  uint32_t stamp;                 // low half of the evalStamp it was built under, plus a valid bit
   int8_t filePawns[10];           // both colours
   int8_t colorFilePawns[ColorNb][10];
   int8_t rearmost[ColorNb][10];   // White: lowest rank (9 = none); Black: highest (0 = none)

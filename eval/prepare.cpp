@@ -251,7 +251,8 @@ uint32_t buildEvalStamp() {
                     o.pawnEndgamePct, o.kingSafetyPct, o.centerControlPct, o.pawnStructurePct,
                     o.pawnStructureEndgamePct, o.passedPawnsPct, o.passedPawnsEndgamePct,
                     o.bishopPairPct, o.bishopPairEndgamePct, o.knowledgeOrSpeed, o.drawScore,
-                    o.preferOpenPositions, o.preferOpenPositions ? o.engineSide : 0, o.test1, o.test2, o.test3, o.combinationsFlagA})
+                    o.preferOpenPositions, o.preferOpenPositions ? o.engineSide : 0, o.test1,
+                    o.test2, o.test3, o.combinationsFlagA})
     st.fold(v);
   for (int32_t v : {gameStage, lazyWidth, bishopPairValue, rootPawnCount[White],
                     rootPawnCount[Black]})
