@@ -25,14 +25,14 @@ bool cannotMate(const Position& pos, const PlyState& ply, int strong) {
 
 }  // namespace
 
-int32_t recogniseEnding(const EvalInfo& info, int& drawFlag, int&) {
+EndingVerdict recogniseEnding(const EvalInfo& info, int& drawFlag, int&) {
   const Position& pos = *info.pos;
   const PlyState& ply = *info.ply;
-  if (pos.pieceCount[WPawn] + pos.pieceCount[BPawn]) return 0;
+  if (pos.pieceCount[WPawn] + pos.pieceCount[BPawn]) return {};
   for (int bare = White; bare <= Black; ++bare)
     if (ply.material[bare] == 0 && cannotMate(pos, ply, 1 - bare)) {
       drawFlag = 1;
-      return 0;
+      return {EndingNoPawns};
     }
-  return 0;
+  return {};
 }

@@ -35,6 +35,7 @@ struct EarlySums {
   int32_t materialTableValue;
   int materialTableScale;
   KingTerms kings;
+  EndingVerdict ending;
   int32_t total() const {
     return pawns + passed + knights + bishops + rooks + queens + kingSafety + materialAndTempo;
   }
@@ -130,8 +131,11 @@ void materialAndKings(const EvalInfo& info, EarlySums& e, int& scale) {
 // Steps 4 to 7. Returns false for a dead draw.
 bool earlyTerms(const EvalInfo& info, EarlySums& e, int& scale, int& drawFlag) {
   if (info.endingMode) {
-    e.materialAndTempo += recogniseEnding(info, drawFlag, scale);
+    e.ending = recogniseEnding(info, drawFlag, scale);
     if (drawFlag) return false;
+    e.materialAndTempo += e.ending.term;
+    if (e.ending.replaces) return true;
+    e.pawns += e.ending.pawnTerm;
   } else if (info.stage & StageOpening) {
     e.pawns += blockedCentrePawns(*info.pos);
   }
@@ -197,7 +201,7 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
       lazy = v + best + h < alpha || v + worst - h > beta;
     }
     // 9. Late terms.
-    if (!lazy) {
+    if (!lazy && !e.ending.replaces) {
       if (!info.endingMode) late += percentOf(evaluateCentreControl(info), evalSettings.centerControlPct);
       late += evaluateSquareControl(info);
       if (late > restMax) restMax = late;
@@ -223,7 +227,7 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
     *trace = EvalTrace{info.stage, info.endingMode, drawFlag != 0, lazy, e.pawns, e.passed,
                        e.knights, e.bishops, e.rooks, e.queens, e.kingSafety, e.kings,
                        e.materialAndTempo, e.materialTableValue, e.materialTableScale, late,
-                       scale, m, sum};
+                       scale, e.ending.rule, m, sum};
   }
   return sum;
 }

@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "eval/king.h"
+#include "eval/terms.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -37,6 +38,7 @@ struct EvalTrace {
   int materialTableScale;
   int32_t late;               // centre and square control
   int scale;                  // the combined factor, percent; 0 = none
+  EndingRule endingRule;      // the recogniser that answered
   int32_t materialPart;       // materialScore, side to move's view
   int32_t result;             // evaluate's return, side to move's view
 };

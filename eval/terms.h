@@ -26,6 +26,29 @@ struct EvalInfo {
   bool endingByCaptures;   // endgameAfterCaptures of this node
 };
 
+// Which endgame recogniser answered, for the eval view.
+enum EndingRule : uint8_t {
+  EndingNone,
+  EndingBitbase,
+  EndingNoPawns,
+  EndingBishopKnight,  // bishop and knight against the bare king
+  EndingKpk,
+  EndingQueenPawn,
+  EndingMinorPawn,
+  EndingRookPawn,
+  EndingPawnUp,
+  EndingWrongBishop,
+};
+
+// A recogniser's answer, White's view. A draw is reported through drawFlag,
+// a scale through the scale argument of recogniseEnding.
+struct EndingVerdict {
+  EndingRule rule = EndingNone;
+  bool replaces = false;    // `term` is the whole positional part
+  int32_t term = 0;         // to the material-and-tempo sum
+  int32_t pawnTerm = 0;     // to the pawn sum
+};
+
 // ---------------------------------------------------------------- functions
 
 // Root-time preparation of the style values.
@@ -42,7 +65,7 @@ int32_t evaluateSquareControl(const EvalInfo& info);
 // Patterns of the root's pawns and knights.
 int32_t evaluateRootPatterns(const EvalInfo& info);
 
-// Endgame recognisers, run in ending mode. May set drawFlag (the result is
-// then 0), combine a factor into scale, or return a term for the
-// material-and-tempo sum.
-int32_t recogniseEnding(const EvalInfo& info, int& drawFlag, int& scale);
+// Endgame recognisers, run in ending mode, the first that answers wins. May
+// set drawFlag (the result is then 0), combine a factor into scale by
+// scaleCombine, or give terms.
+EndingVerdict recogniseEnding(const EvalInfo& info, int& drawFlag, int& scale);
