@@ -184,7 +184,7 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
   int scale = 0;
   int32_t sum = 0;  // White's view until step 10
   bool lazy = false;
-  int32_t late = 0;
+  int32_t late = 0, centre = 0, knightControl = 0, bishopMobility = 0;
   if (cached.hit == EvalCachePartial) {
     sum = sign * cached.score;
   } else if (earlyTerms(info, e, scale, drawFlag)) {
@@ -202,8 +202,10 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
     }
     // 9. Late terms.
     if (!lazy && !e.ending.replaces) {
-      if (!info.endingMode) late += percentOf(evaluateCentreControl(info), evalSettings.centerControlPct);
-      late += evaluateSquareControl(info);
+      if (!info.endingMode) centre = percentOf(evaluateCentreControl(info), evalSettings.centerControlPct);
+      knightControl = evaluateKnightControl(info);
+      bishopMobility = evaluateBishopMobility(info);
+      late = centre + knightControl + bishopMobility;
       if (late > restMax) restMax = late;
       if (late < restMin) restMin = late;
       sum += late;
@@ -227,7 +229,7 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
     *trace = EvalTrace{info.stage, info.endingMode, drawFlag != 0, lazy, e.pawns, e.passed,
                        e.knights, e.bishops, e.rooks, e.queens, e.kingSafety, e.kings,
                        e.materialAndTempo, e.materialTableValue, e.materialTableScale, late,
-                       scale, e.ending.rule, m, sum};
+                       centre, knightControl, bishopMobility, scale, e.ending.rule, m, sum};
   }
   return sum;
 }

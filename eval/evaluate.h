@@ -36,7 +36,10 @@ struct EvalTrace {
   int32_t materialAndTempo;   // material table value and flag terms, tempo, patterns
   int32_t materialTableValue;
   int materialTableScale;
-  int32_t late;               // centre and square control
+  int32_t late;               // the three below
+  int32_t centre;             // weighted by Center Control
+  int32_t knightControl;
+  int32_t bishopMobility;
   int scale;                  // the combined factor, percent; 0 = none
   EndingRule endingRule;      // the recogniser that answered
   int32_t materialPart;       // materialScore, side to move's view

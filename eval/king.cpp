@@ -5,7 +5,7 @@
 
 #include "board/geometry.h"
 #include "eval/pawns.h"
-#include "eval/settings.h"
+#include "eval/style.h"
 #include "eval/tables.h"
 #include "eval/terms.h"
 
@@ -251,7 +251,7 @@ int32_t kingSafety(const EvalInfo& info, int us) {
     } else {
       v += QueenSupported[d];
       queenContact = true;
-      if (evalSettings.combinationsFlagA && ply.side == them && defenders <= 1) ply.evalWarning = 1;
+      if (styleValues.comboKingMarks && ply.side == them && defenders <= 1) ply.evalWarning = 1;
     }
   }
 

@@ -5,8 +5,10 @@
 
 #include "board/game.h"
 #include "board/zobrist.h"
+#include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/settings.h"
+#include "eval/style.h"
 #include "eval/tables.h"
 #include "eval/terms.h"
 
@@ -255,7 +257,8 @@ uint32_t buildEvalStamp() {
                     o.test2, o.test3, o.combinationsFlagA})
     st.fold(v);
   for (int32_t v : {gameStage, lazyWidth, bishopPairValue, rootPawnCount[White],
-                    rootPawnCount[Black]})
+                    rootPawnCount[Black], styleValues.styleAttack, styleValues.styleDepthGate,
+                    styleValues.comboSearch, styleValues.comboKingMarks, contempt[White]})
     st.fold(v);
   for (int w = 0; w < CapturedKindsNb / 32; ++w) {
     uint32_t bits = 0;
@@ -301,11 +304,11 @@ void prepareEvaluation(const Position& pos, PlyState& root) {
   buildKingTables(pos, root, rc);
   buildPieceTables(pos, rc);
   prepareKingSafety(pos, root);
+  preparePieceWeights();
   applyPieceValueOptions();
   root.pstScore = rootPstScore(pos, root);
 
   const EvalSettings& o = evalSettings;
-  lazyWidth = BaseLazyWidth + o.knowledgeOrSpeed;
   bishopPairValue = BishopPairBase *
                     ((gameStage & StageEndingMask) ? o.bishopPairEndgamePct : o.bishopPairPct) / 100;
   const bool keepPawns = rc[White].pawns > RootPawnsMin && rc[Black].pawns > RootPawnsMin;

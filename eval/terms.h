@@ -49,18 +49,35 @@ struct EndingVerdict {
   int32_t pawnTerm = 0;     // to the pawn sum
 };
 
+// Piece weights fixed at the root: outside an ending, or inside one.
+struct PieceWeights {
+  int32_t trappedKnight;
+  int32_t rookSeventhKingSeventh;
+  int32_t rookSeventhKingEighth;
+  int32_t rooksConnectedFirstRank;
+  int32_t rooksDoubledSeventh;
+  int32_t rooksDoubledOpenFile;
+  int32_t rooksDoubledHalfOpenFile;
+};
+
+// ------------------------------------------------------------------ globals
+
+extern PieceWeights pieceWeights;  // pieces.cpp
+
 // ---------------------------------------------------------------- functions
 
-// Root-time preparation of the style values.
-void prepareStyleValues(const Position& pos, const PlyState& root);
-
 // Piece activity: per piece, then the late terms.
+void preparePieceWeights();
 int32_t evaluateKnight(const EvalInfo& info, int color, int sq);
 int32_t evaluateBishop(const EvalInfo& info, int color, int sq);
 int32_t evaluateRook(const EvalInfo& info, int color, int sq);
 int32_t evaluateQueen(const EvalInfo& info, int color, int sq);
 int32_t evaluateCentreControl(const EvalInfo& info);
-int32_t evaluateSquareControl(const EvalInfo& info);
+int32_t evaluateKnightControl(const EvalInfo& info);
+int32_t evaluateBishopMobility(const EvalInfo& info);
+// The bishops' mobility is cached by square and pawns; emptied with the
+// hash tables.
+void clearBishopCache();
 
 // Patterns of the root's pawns and knights.
 int32_t evaluateRootPatterns(const EvalInfo& info);

@@ -7,6 +7,7 @@
 
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "eval/terms.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ void clearHashTables() {
   hashTables.cacheWritten = 0;
   clearMaterialTable();
   clearPawnHash();
+  clearBishopCache();
 }
 
 void newSearch() {

@@ -13,6 +13,7 @@
 #include "eval/evaluate.h"
 #include "eval/prepare.h"
 #include "eval/settings.h"
+#include "eval/style.h"
 #include "frontend/control.h"
 #include "frontend/limits.h"
 #include "frontend/options.h"
@@ -52,18 +53,11 @@ constexpr int EasyMoveHalvings = 2;
 constexpr int SingleMoveLastDepth = 10;
 constexpr int RefutationDepth = 8;
 
-int pieceCountOf(const Position& pos, int color, int kind) { return pos.pieceCount[makePiece(color, kind)]; }
-
-int officers(const Position& pos, int color) {
-  return pieceCountOf(pos, color, Knight) + pieceCountOf(pos, color, Bishop) +
-         pieceCountOf(pos, color, Rook) + pieceCountOf(pos, color, Queen);
-}
-
 // Switches and limits the search reads, from the options and the root.
 void setSearchSwitches(const Position& pos, const PlyState& root) {
   const EngineOptions& o = engineOptions;
+  const StyleValues& style = styleValues;
   const bool ending = (gameStage & StageEndingMask) != 0;
-  const int pawns = pos.pieceCount[WPawn] + pos.pieceCount[BPawn];
 
   sv.rootSide = root.side;
   sv.rootMaterialDiff = root.material[root.side] - root.material[1 - root.side];
@@ -71,17 +65,11 @@ void setSearchSwitches(const Position& pos, const PlyState& root) {
   sv.nullMoveOn = true;
   sv.futilityOn = o.forwardPruning > 0;
   sv.futilityDepth = o.forwardPruning;
-  sv.multiCutOn = o.styleFlagC &&
-                  (!ending || (officers(pos, White) >= 2 && officers(pos, Black) >= 2 &&
-                               root.phase[White] >= 6 && root.phase[Black] >= 6 && pawns >= 7));
-  const bool enoughPieces =
-      (officers(pos, White) >= 2 && officers(pos, Black) >= 2) ||
-      (pieceCountOf(pos, White, Rook) + pieceCountOf(pos, White, Queen) > 0 &&
-       pieceCountOf(pos, Black, Rook) + pieceCountOf(pos, Black, Queen) > 0);
-  sv.hangingPly = o.styleFlagB && enoughPieces ? 4 : 99;
+  sv.multiCutOn = style.styleAttack != 0;
+  sv.hangingPly = style.styleDepthGate;
   sv.lateMoveReductionOn = o.styleFlagA != 0;
-  sv.singularOn = o.combinationsFlagB && !ending;
-  sv.quiescenceChecks = o.combinationsFlagA != 0;
+  sv.singularOn = style.comboSearch != 0;
+  sv.quiescenceChecks = style.comboKingMarks != 0;
   sv.checkExtensionPly = 99;
   sv.pawnEndingExtensions = true;
   sv.windowNarrowing = true;
@@ -90,16 +78,12 @@ void setSearchSwitches(const Position& pos, const PlyState& root) {
   sv.bitbaseWindow = sv.tablebaseWindow = 0;
   sv.r4Depth = ending ? 3 : 2;
   sv.multiCutR4Depth = ending ? 5 : 4;
-
-  // Contempt from the engine's view; small in reduced material.
-  const int32_t d = o.drawScore;
+  // Draws are shifted less towards zero with reduced material.
   const bool noQueens = pos.pieceCount[WQueen] + pos.pieceCount[BQueen] == 0;
-  const bool noPieces = officers(pos, White) + officers(pos, Black) -
-                            pos.pieceCount[WQueen] - pos.pieceCount[BQueen] == 0;
-  const int32_t c = noQueens || noPieces || ending ? d / 4 : d;
+  int pieces = 0;
+  for (int p : {WKnight, WBishop, WRook, BKnight, BBishop, BRook}) pieces += pos.pieceCount[p];
+  const bool noPieces = pieces == 0;
   sv.drawShift = noQueens || noPieces ? 7 : 3;
-  contempt[engineSide] = c;
-  contempt[1 - engineSide] = -c;
 }
 
 void setIterationValues(int i) {

@@ -98,7 +98,7 @@ TEST_F(DriverTest, MatingMaterialIsNoDraw) {
 
 TEST_F(DriverTest, LazyExitStoresAPartialEntryAndLeavesTheExtremes) {
   PlyState& root = setupEval(MiddlegameFen);
-  fullValue(root);  // records the late terms' range
+  const int32_t full = fullValue(root);  // records the late terms' range
   clearEvalCache();
   const int32_t m = materialScore(root);
   const int32_t maxBefore = evalMax[root.side];
@@ -111,7 +111,7 @@ TEST_F(DriverTest, LazyExitStoresAPartialEntryAndLeavesTheExtremes) {
   // A partial entry never ends a later evaluation by itself, and inside the
   // margin the evaluation completes and stores a full entry.
   storeEvalCache(root, p.score, true, false);
-  evaluate(root, m, m - 1, m, drawFlag, 0);
+  evaluate(root, m, m + full - 1, m + full, drawFlag, 0);
   EXPECT_EQ(probeEvalCache(root).hit, EvalCacheFull);
 }
 
