@@ -34,6 +34,7 @@ struct EarlySums {
   int32_t pawns, passed, knights, bishops, rooks, queens, kingSafety, materialAndTempo;
   int32_t materialTableValue;
   int materialTableScale;
+  int32_t patterns;
   KingTerms kings;
   EndingVerdict ending;
   int32_t total() const {
@@ -116,7 +117,8 @@ void materialAndKings(const EvalInfo& info, EarlySums& e, int& scale) {
     if (bishops == 1) e.bishops += sign * evaluateBishopColour(info, c);
     if (bishops >= 2) e.pawns += c == White ? pe.bishopPairTermWhite : pe.bishopPairTermBlack;
   }
-  e.materialAndTempo += evaluateRootPatterns(info);
+  e.patterns = evaluateRootPatterns(info);
+  e.materialAndTempo += e.patterns;
   e.kingSafety += evaluateKings(info, e.kings);
   e.materialAndTempo += ply.side == White ? Tempo : -Tempo;
 
@@ -228,7 +230,8 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
   if (trace) {
     *trace = EvalTrace{info.stage, info.endingMode, drawFlag != 0, lazy, e.pawns, e.passed,
                        e.knights, e.bishops, e.rooks, e.queens, e.kingSafety, e.kings,
-                       e.materialAndTempo, e.materialTableValue, e.materialTableScale, late,
+                       e.materialAndTempo, e.materialTableValue, e.materialTableScale, e.patterns,
+                       late,
                        centre, knightControl, bishopMobility, scale, e.ending.rule, m, sum};
   }
   return sum;

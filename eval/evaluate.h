@@ -36,6 +36,7 @@ struct EvalTrace {
   int32_t materialAndTempo;   // material table value and flag terms, tempo, patterns
   int32_t materialTableValue;
   int materialTableScale;
+  int32_t patterns;           // root patterns, part of materialAndTempo
   int32_t late;               // the three below
   int32_t centre;             // weighted by Center Control
   int32_t knightControl;

@@ -258,7 +258,8 @@ uint32_t buildEvalStamp() {
     st.fold(v);
   for (int32_t v : {gameStage, lazyWidth, bishopPairValue, rootPawnCount[White],
                     rootPawnCount[Black], styleValues.styleAttack, styleValues.styleDepthGate,
-                    styleValues.comboSearch, styleValues.comboKingMarks, contempt[White]})
+                    styleValues.comboSearch, styleValues.comboKingMarks, contempt[White],
+                    int32_t(rootPatterns[White]), int32_t(rootPatterns[Black])})
     st.fold(v);
   for (int w = 0; w < CapturedKindsNb / 32; ++w) {
     uint32_t bits = 0;
@@ -305,6 +306,7 @@ void prepareEvaluation(const Position& pos, PlyState& root) {
   buildPieceTables(pos, rc);
   prepareKingSafety(pos, root);
   preparePieceWeights();
+  prepareRootPatterns(pos);
   applyPieceValueOptions();
   root.pstScore = rootPstScore(pos, root);
 

@@ -13,6 +13,13 @@
 #include "eval/passed.h"
 #include "eval/pawns.h"
 
+// ---------------------------------------------------------------- constants
+
+// rootPatterns bits.
+constexpr uint8_t PatternHFileAttack = 1;      // h-pawn and rook against a king castled short
+constexpr uint8_t PatternFianchettoShort = 2;  // king behind g3 with the bishop on g2
+constexpr uint8_t PatternFianchettoLong = 4;   // king behind b3 with the bishop on b2
+
 // ------------------------------------------------------------------ records
 
 // The driver's scratch record for one evaluation.
@@ -63,6 +70,7 @@ struct PieceWeights {
 // ------------------------------------------------------------------ globals
 
 extern PieceWeights pieceWeights;  // pieces.cpp
+extern uint8_t rootPatterns[ColorNb];  // patterns.cpp
 
 // ---------------------------------------------------------------- functions
 
@@ -79,7 +87,9 @@ int32_t evaluateBishopMobility(const EvalInfo& info);
 // hash tables.
 void clearBishopCache();
 
-// Patterns of the root's pawns and knights.
+// Set-ups found at the root and what the nodes make of them; the root
+// step also makes the pawn-table changes of Prefer Open Positions.
+void prepareRootPatterns(const Position& pos);
 int32_t evaluateRootPatterns(const EvalInfo& info);
 
 // Endgame recognisers, run in ending mode, the first that answers wins. May

@@ -22,6 +22,22 @@ std::string stageText(int stage) {
   return text;
 }
 
+const char* endingName(EndingRule rule) {
+  switch (rule) {
+    case EndingNone: return "none";
+    case EndingBitbase: return "bitbase";
+    case EndingNoPawns: return "no pawns";
+    case EndingBishopKnight: return "bishop and knight against king";
+    case EndingKpk: return "king and pawn against king";
+    case EndingQueenPawn: return "queen against pawn";
+    case EndingMinorPawn: return "minor and pawn against minor";
+    case EndingRookPawn: return "rook and pawn against rook";
+    case EndingPawnUp: return "a pawn up against no pawns";
+    case EndingWrongBishop: return "wrong bishop";
+  }
+  return "?";
+}
+
 }  // namespace
 
 int runEvalView(int argc, const char* const* args) {
@@ -53,8 +69,13 @@ int runEvalView(int argc, const char* const* args) {
   std::printf("  king safety    %6d (white king %d, black king %d, board %d, weighted)\n",
               t.kingSafety, t.kings.white, t.kings.black, t.kings.board);
   std::printf("  material table %6d (scale %d)\n", t.materialTableValue, t.materialTableScale);
-  std::printf("  material, tempo and patterns %6d\n", t.materialAndTempo);
-  std::printf("  late terms     %6d\n", t.late);
+  std::printf("  material, tempo and patterns %6d (patterns %d)\n", t.materialAndTempo,
+              t.patterns);
+  std::printf("  late terms     %6d (centre %d, knight squares %d, bishop mobility %d)\n", t.late,
+              t.centre, t.knightControl, t.bishopMobility);
+  if (t.endingMode)
+    std::printf("ending rule      %s%s\n", endingName(t.endingRule),
+                t.draw ? " (draw)" : t.endingRule != EndingNone && t.scale ? " (scaled)" : "");
   std::printf("scale            %d%s\n", t.scale, t.scale ? "%" : " (none)");
   std::printf("material score   %6d (side to move)\n", t.materialPart);
   std::printf("positional part  %6d (side to move)\n", v);

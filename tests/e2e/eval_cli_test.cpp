@@ -25,6 +25,7 @@ TEST(EvalCliTest, ADeadDrawTotalsZero) {
   SessionResult r = runSession({"eval", "4k3/8/8/8/8/8/8/1N2K3 b - - 0 1"}, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(lineStartingWith(r.out, "dead draw"), "dead draw");
+  EXPECT_EQ(lineStartingWith(r.out, "ending rule"), "ending rule      no pawns (draw)");
   EXPECT_EQ(lineStartingWith(r.out, "total"), "total                 0 (side to move), 0 (White)");
 }
 
@@ -41,8 +42,9 @@ int partValue(const std::string& line, const std::string& part) {
   return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + part.size());
 }
 
-// Without a scale factor the rows add up to the positional part, and the
-// two kings and the board terms to the king-safety row.
+// Without a scale factor the rows add up to the positional part, the two
+// kings and the board terms to the king-safety row, and the three late
+// terms to theirs.
 TEST(EvalCliTest, TheRowsAddUpToThePositionalPart) {
   const char* const fens[] = {
       "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 3 8",
@@ -67,6 +69,11 @@ TEST(EvalCliTest, TheRowsAddUpToThePositionalPart) {
                                                   partValue(king, "black king ") +
                                                   partValue(king, "board "))
         << king;
+    const std::string late = lineStartingWith(r.out, "  late terms");
+    EXPECT_EQ(rowValue(r.out, "late terms"), partValue(late, "centre ") +
+                                                 partValue(late, "knight squares ") +
+                                                 partValue(late, "bishop mobility "))
+        << late;
   }
 }
 
