@@ -22,11 +22,28 @@ constexpr int WalksPerPosition = 3;
 constexpr int WalkPlies = 40;
 constexpr int KeepEvery = 6;
 
-// Bench positions and every few plies of fixed-seed random walks from them.
+// Endings the recognisers answer, and the set-ups of the root patterns.
+const char* const SpecialPositions[] = {
+    "8/8/8/4k3/8/8/8/KBN5 w - - 0 1",            // bishop and knight
+    "8/8/3k4/8/2b5/8/8/R3K3 b - - 0 1",          // rook against bishop
+    "8/8/8/8/8/1k6/2p5/K3Q3 w - - 0 1",          // queen against pawn
+    "8/8/2k5/8/1PK5/8/8/8 b - - 0 1",            // king and pawn
+    "3k4/8/8/2KP4/8/8/1r6/4R3 w - - 0 1",        // rook and pawn against rook
+    "8/4k3/8/3PK3/3B4/8/8/5n2 w - - 0 1",        // minor and pawn against minor
+    "7k/8/6KP/7P/8/8/8/1B6 w - - 0 1",           // wrong bishop
+    "8/3k4/8/8/8/2K5/1PPR4/8 b - - 0 1",          // a pawn up
+    "r1bq1rk1/pppp1ppp/2n2n2/2b1p3/4P3/2NP1N2/PPPQ1PPP/2KR1B1R w - - 0 8",
+    "rnbq1rk1/ppp1ppbp/3p1np1/8/2PP4/2N2NP1/PP2PPBP/R1BQ1RK1 w - - 0 7",
+};
+
+// Bench and special positions and every few plies of fixed-seed random
+// walks from them.
 std::vector<std::string> samplePositions() {
+  std::vector<std::string> starts(benchPositions().begin(), benchPositions().end());
+  starts.insert(starts.end(), std::begin(SpecialPositions), std::end(SpecialPositions));
   std::vector<std::string> fens;
   std::mt19937 rng(20261213);
-  for (const char* start : benchPositions()) {
+  for (const std::string& start : starts) {
     fens.push_back(start);
     for (int walk = 0; walk < WalksPerPosition; ++walk) {
       PlyState* node = &setupEval(start);
@@ -54,6 +71,7 @@ TEST_F(SymmetryTest, FlippedPositionsScoreAlikeForTheSideToMove) {
   weighted.kingSafetyPct = 150;
   weighted.pawnStructurePct = weighted.pawnStructureEndgamePct = 70;
   weighted.passedPawnsPct = weighted.passedPawnsEndgamePct = 130;
+  weighted.centerControlPct = 75;
   int failures = 0;
   for (const std::string& fen : fens) {
     for (const EvalSettings& s : {EvalSettings{}, weighted}) {
