@@ -107,6 +107,8 @@ constexpr bool isSquare(int sq) { return sq >= 1 && sq <= 64; }
 constexpr int relativeRank(int color, int sq) {
   return color == White ? rankIndex(sq) + 1 : 8 - rankIndex(sq);
 }
+// The square as `color` sees it: ranks mirrored for Black.
+constexpr int relativeSquare(int color, int sq) { return color == White ? sq : ((sq - 1) ^ 56) + 1; }
 // King steps from a to b.
 constexpr int squareDistance(int a, int b) {
   const int df = fileIndex(a) - fileIndex(b), dr = rankIndex(a) - rankIndex(b);

@@ -19,13 +19,11 @@ constexpr int32_t HFileOpened = 30;   // the rook is on an open file at the cast
 constexpr int32_t FianchettoLost = -12;
 constexpr int32_t OpenPositionCPawn = -6;  // c2 and c3 under Prefer Open Positions
 
-// The square as `color` sees it: ranks mirrored for Black.
-constexpr int rel(int color, int sq) { return color == White ? sq : ((sq - 1) ^ 56) + 1; }
 constexpr int at(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 // Squares are named from `view`'s side of the board, pieces are any colour.
 bool pieceOn(const Position& pos, int view, int piece, const char* square) {
-  return pos.board[rel(view, at(square))] == piece;
+  return pos.board[relativeSquare(view, at(square))] == piece;
 }
 bool has(const Position& pos, int color, int kind, const char* square) {
   return pieceOn(pos, color, makePiece(color, kind), square);
@@ -33,14 +31,6 @@ bool has(const Position& pos, int color, int kind, const char* square) {
 bool anyOn(const Position& pos, int view, int piece, std::initializer_list<const char*> squares) {
   for (const char* s : squares)
     if (pieceOn(pos, view, piece, s)) return true;
-  return false;
-}
-
-bool hasBishopOnColour(const Position& pos, int color, int dark) {
-  for (const uint8_t* s = pos.typeList[makePiece(color, Bishop)].slots; *s != SlotNone; ++s) {
-    const int sq = pos.listSquares[*s];
-    if (sq != SlotRemoved && Squares.dark[sq] == dark) return true;
-  }
   return false;
 }
 
@@ -90,7 +80,7 @@ int32_t fianchettoLost(const Position& pos, int c, const char* king1, const char
                        const char* king3, const char* pawn, const char* bishop) {
   if (!anyOn(pos, c, makePiece(c, King), {king1, king2, king3}) || !has(pos, c, Pawn, pawn))
     return 0;
-  const int dark = Squares.dark[rel(c, at(bishop))];
+  const int dark = Squares.dark[relativeSquare(c, at(bishop))];
   return hasBishopOnColour(pos, c, dark) ? 0 : FianchettoLost;
 }
 
@@ -105,7 +95,7 @@ void prepareRootPatterns(const Position& pos) {
   if (o.preferOpenPositions && !(gameStage & StageEndingMask) && has(pos, us, Pawn, "d4") &&
       pieceOn(pos, us, makePiece(1 - us, Pawn), "d5") &&
       anyOn(pos, us, makePiece(us, Pawn), {"c2", "c3"}))
-    for (const char* s : {"c2", "c3"}) pieceSquare[makePiece(us, Pawn)][rel(us, at(s))] += OpenPositionCPawn;
+    for (const char* s : {"c2", "c3"}) pieceSquare[makePiece(us, Pawn)][relativeSquare(us, at(s))] += OpenPositionCPawn;
 }
 
 int32_t evaluateRootPatterns(const EvalInfo& info) {

@@ -1,6 +1,7 @@
 // Per-piece activity of knights, bishops, rooks and queens, from the owner's
 // view. Rules are written for White; relative squares and ranks make them
 // hold for Black.
+#include <algorithm>
 #include <cstdlib>
 
 #include "board/geometry.h"
@@ -56,12 +57,10 @@ constexpr int32_t QueenBlocksOwnPawn = -8;
 constexpr uint64_t bit(int sq) { return 1ull << (sq - 1); }
 // a to c, d and e, f to h.
 constexpr int wingOf(int sq) { return fileIndex(sq) < 3 ? 0 : fileIndex(sq) < 5 ? 1 : 2; }
-// The square as the owner sees it: ranks mirrored for Black.
-constexpr int rel(int color, int sq) { return color == White ? sq : ((sq - 1) ^ 56) + 1; }
 constexpr int forward(int color) { return color == White ? 8 : -8; }
 constexpr int fileDistance(int a, int b) { return std::abs(fileIndex(a) - fileIndex(b)); }
 
-int pieceAt(const Position& pos, int color, int relSq) { return pos.board[rel(color, relSq)]; }
+int pieceAt(const Position& pos, int color, int relSq) { return pos.board[relativeSquare(color, relSq)]; }
 
 bool pawnGuarded(const EvalInfo& info, int color, int sq) {
   return (info.pawns->pawnAttacks[color] & bit(sq)) != 0;
@@ -94,14 +93,6 @@ int32_t pinTerm(const EvalInfo& info, int color, int sq) {
   return 0;
 }
 
-bool hasBishopOn(const Position& pos, int color, int dark) {
-  for (const uint8_t* s = pos.typeList[makePiece(color, Bishop)].slots; *s != SlotNone; ++s) {
-    const int sq = pos.listSquares[*s];
-    if (sq != SlotRemoved && Squares.dark[sq] == dark) return true;
-  }
-  return false;
-}
-
 bool onSameDiagonal(int a, int b) {
   const int step = geo.lineInfo[a][b];
   return step == 7 || step == -7 || step == 9 || step == -9;
@@ -114,7 +105,7 @@ int32_t outpostTerm(const EvalInfo& info, int color, int sq) {
   int32_t v = 0;
   if (info.pawns->outposts[color] & bit(sq)) {
     const bool unchallenged = pos.pieceCount[makePiece(them, Knight)] == 0 &&
-                              !hasBishopOn(pos, them, Squares.dark[sq]);
+                              !hasBishopOnColour(pos, them, Squares.dark[sq]);
     v += guarded && unchallenged ? OutpostSecure : OutpostSquare;
   }
   if (guarded)
@@ -147,22 +138,31 @@ bool rearTargetGuarded(const EvalInfo& info, int color, int sq) {
   return pawnGuarded(info, them, target);
 }
 
-int32_t rookMobility(const EvalInfo& info, int color, int sq) {
-  const Position& pos = *info.pos;
-  const uint64_t unsafe = info.pawns->pawnAttacks[1 - color];
-  int reach = 0, safe = 0;
-  for (int t = geo.rayNext[RayRook][sq][sq]; t;) {
-    if (pos.board[t]) {  // the ray ends before the first piece
-      t = geo.raySkip[RayRook][sq][t];
+// Empty squares a slider reaches before the first piece on each ray, and
+// how many of them `safe` accepts.
+struct Reach {
+  int squares, safe;
+};
+template <class Safe>
+Reach emptyReach(const Position& pos, int rayClass, int sq, Safe safe) {
+  Reach r{0, 0};
+  for (int t = geo.rayNext[rayClass][sq][sq]; t;) {
+    if (pos.board[t]) {
+      t = geo.raySkip[rayClass][sq][t];
       continue;
     }
-    ++reach;
-    if (!(unsafe & bit(t))) ++safe;
-    t = geo.rayNext[RayRook][sq][t];
+    ++r.squares;
+    if (safe(t)) ++r.safe;
+    t = geo.rayNext[rayClass][sq][t];
   }
-  if (reach > RookReachCap) reach = RookReachCap;
-  int32_t v = (reach + 2 * safe) / 2 - 5;
-  if (safe < 3) v += RookFewSafe[safe];
+  return r;
+}
+
+int32_t rookMobility(const EvalInfo& info, int color, int sq) {
+  const uint64_t unsafe = info.pawns->pawnAttacks[1 - color];
+  const Reach r = emptyReach(*info.pos, RayRook, sq, [&](int t) { return !(unsafe & bit(t)); });
+  int32_t v = (std::min(r.squares, RookReachCap) + 2 * r.safe) / 2 - 5;
+  if (r.safe < 3) v += RookFewSafe[r.safe];
   return v;
 }
 
@@ -217,26 +217,17 @@ bool queenOnRank(const Position& pos, int color, int rank) {
 }
 
 int32_t queenMobility(const Position& pos, int color, int sq) {
-  int reach = 0, safe = 0;
-  for (int t = geo.rayNext[RayQueen][sq][sq]; t;) {
-    if (pos.board[t]) {
-      t = geo.raySkip[RayQueen][sq][t];
-      continue;
-    }
-    ++reach;
-    if (!attackCount(pos, 1 - color, t)) ++safe;
-    t = geo.rayNext[RayQueen][sq][t];
-  }
-  if (reach > QueenReachCap) reach = QueenReachCap;
-  int32_t v = (reach + 2 * safe) / 3 - 6;
-  if (safe < 3) v += QueenFewSafe[safe];
+  const Reach r =
+      emptyReach(pos, RayQueen, sq, [&](int t) { return attackCount(pos, 1 - color, t) == 0; });
+  int32_t v = (std::min(r.squares, QueenReachCap) + 2 * r.safe) / 3 - 6;
+  if (r.safe < 3) v += QueenFewSafe[r.safe];
   return v;
 }
 
 // Trapped after taking a rook pawn: the knight pawn shuts the way back.
 int32_t trappedBishop(const Position& pos, int color, int sq) {
   const int enemyPawn = makePiece(1 - color, Pawn);
-  const int r = rel(color, sq);
+  const int r = relativeSquare(color, sq);
   const int file = fileIndex(sq);
   const int inward = file < 4 ? 1 : -1;
   if (r == makeSquare(0, 6) || r == makeSquare(7, 6)) {
@@ -258,6 +249,14 @@ int32_t trappedBishop(const Position& pos, int color, int sq) {
 }
 
 }  // namespace
+
+bool hasBishopOnColour(const Position& pos, int color, int dark) {
+  for (const uint8_t* s = pos.typeList[makePiece(color, Bishop)].slots; *s != SlotNone; ++s) {
+    const int sq = pos.listSquares[*s];
+    if (sq != SlotRemoved && Squares.dark[sq] == dark) return true;
+  }
+  return false;
+}
 
 void preparePieceWeights() {
   const bool ending = gameStage & StageEndingMask;
@@ -282,7 +281,7 @@ int32_t evaluateKnight(const EvalInfo& info, int color, int sq) {
 
   if (inOutpostZone(color, sq)) {
     v += outpostTerm(info, color, sq);
-  } else if (!info.endingMode && rel(color, sq) == makeSquare(2, 2) &&
+  } else if (!info.endingMode && relativeSquare(color, sq) == makeSquare(2, 2) &&
              pieceAt(pos, color, makeSquare(2, 1)) == ownPawn &&
              pieceAt(pos, color, makeSquare(3, 3)) == ownPawn &&
              pieceAt(pos, color, makeSquare(3, 4)) == makePiece(them, Pawn) &&

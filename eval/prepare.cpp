@@ -39,9 +39,8 @@ constexpr int BishopHomePenalty = -15;
 constexpr int BishopTableLift = 4;
 
 constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-// The square as seen from `color`'s side: ranks mirrored for Black.
-constexpr int rel(int color, int s) { return color == White ? s : ((s - 1) ^ 56) + 1; }
-static_assert(rel(Black, sq("g1")) == sq("g8") && rel(Black, sq("c5")) == sq("c4"));
+static_assert(relativeSquare(Black, sq("g1")) == sq("g8") &&
+              relativeSquare(Black, sq("c5")) == sq("c4"));
 
 struct RootCounts {
   int pawns, knights, bishops, rooks, queens;
@@ -51,7 +50,7 @@ struct RootCounts {
 };
 
 bool has(const Position& pos, int color, int kind, const char* square) {
-  return pos.board[rel(color, sq(square))] == makePiece(color, kind);
+  return pos.board[relativeSquare(color, sq(square))] == makePiece(color, kind);
 }
 
 RootCounts countSide(const Position& pos, const PlyState& root, int c) {
@@ -125,7 +124,7 @@ void fillTable(int color, int kind, const BoardTable& table, int readAs) {
 void fillTable(int color, int kind, const BoardTable& table) { fillTable(color, kind, table, color); }
 
 void addAt(int color, int kind, const char* square, int v) {
-  pieceSquare[makePiece(color, kind)][rel(color, sq(square))] += v;
+  pieceSquare[makePiece(color, kind)][relativeSquare(color, sq(square))] += v;
 }
 
 // A castled king behind its pawns: keep it there, not on the corner squares.

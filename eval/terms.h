@@ -76,6 +76,8 @@ extern uint8_t rootPatterns[ColorNb];  // patterns.cpp
 
 // Piece activity: per piece, then the late terms.
 void preparePieceWeights();
+// Whether `color` has a bishop on squares of this colour (1 dark, 0 light).
+bool hasBishopOnColour(const Position& pos, int color, int dark);
 int32_t evaluateKnight(const EvalInfo& info, int color, int sq);
 int32_t evaluateBishop(const EvalInfo& info, int color, int sq);
 int32_t evaluateRook(const EvalInfo& info, int color, int sq);
