@@ -90,8 +90,9 @@ Solution solve() {
               bool win = false;
               const int up = p + 8;
               if (up != wk && up != bk) {
-                win = rank == 6 ? promotionWins(up, wk, bk, true) || promotionWins(up, wk, bk, false)
-                                : s.won[Solution::at(Black, up, wk, bk)];
+                win = rank == 6
+                          ? promotionWins(up, wk, bk, true) || promotionWins(up, wk, bk, false)
+                          : s.won[Solution::at(Black, up, wk, bk)];
                 if (rank == 1 && up + 8 != wk && up + 8 != bk)
                   win = win || s.won[Solution::at(Black, up + 8, wk, bk)];
               }
@@ -204,8 +205,9 @@ TEST(KpkSolver, CountsTheWholeEnding) {
 }
 
 // The rules may miss wins (a draw claims nothing) but never invent one.
-// Missed wins found when the rules were last tuned; fewer is welcome.
-constexpr int MissedWinsAllowed = 36240;
+// Missed wins found when the rules were last tuned, counted over the four
+// orientations (7366 positions each); fewer is welcome.
+constexpr int MissedWinsAllowed = 29464;
 
 TEST(KpkValue, AgreesWithTheSolverInEveryOrientation) {
   const Solution& s = solution();
@@ -255,8 +257,9 @@ TEST(KpkValue, AnswersIllegalPositions) {
           for (int wk = 1; wk < SquareNb; ++wk) {
             const int p = square(pawn);
             if (rankIndex(p) > 0 && rankIndex(p) < 7 && squareDistance(sk, wk) > 1 && sk != p &&
-                wk != p && !(side == owner && pawnAttacks(owner == White ? p : flipRank(p),
-                                                          owner == White ? wk : flipRank(wk))))
+                wk != p &&
+                !(side == owner && pawnAttacks(owner == White ? p : flipRank(p),
+                                               owner == White ? wk : flipRank(wk))))
               continue;
             const int32_t v = kpkValue(side, owner, sk, wk, p);
             ++asked;
