@@ -1,10 +1,10 @@
 // King and pawn against king by rule. With the strong side to move, the
 // rules below claim a win only where it is certain: promotion, the pawn
 // outside the weak king's reach, the strong king first to a key square.
-// One strong move and every weak reply are looked at beyond them. With the
-// weak side to move, the position is lost when every king move leaves a
-// strong-to-move win. Whatever the rules miss counts as a draw, so the
-// answer errs that way only.
+// Two strong moves, each answered by every weak reply, are looked at beyond
+// them. With the weak side to move, the position is lost when every king
+// move leaves a strong-to-move win. Whatever the rules miss counts as a
+// draw, so the answer errs that way only.
 #include "eval/kpk.h"
 
 #include "board/types.h"
@@ -91,7 +91,8 @@ bool freeKeySquare(int x, int p, int w) {
 }
 
 // Static verdict with the strong side to move: true only when the win is sure.
-bool staticWin(int sk, int wk, int p) {
+// The last rule costs more than the rest together; `thorough` turns it on.
+bool staticWin(int sk, int wk, int p, bool thorough) {
   const int f = fileIndex(p), r = rankIndex(p);
   const int q = makeSquare(f, 7);
 
@@ -130,6 +131,8 @@ bool staticWin(int sk, int wk, int p) {
       }
   }
 
+  if (!thorough) return false;
+
   // The pawn walks up to pt first, then the strong king walks to a square x
   // next to key squares of pt, and wherever the weak king has got to
   // meanwhile, one of them is free to step on with the pawn safe.
@@ -166,10 +169,31 @@ bool staticWin(int sk, int wk, int p) {
 
 bool weakLoses(int sk, int wk, int p, int depth);
 
+// King steps from sq to the nearest key square of the pawn on p.
+int keyDistance(int sq, int p) {
+  const int f = fileIndex(p);
+  int best = 8;
+  for (int kf = f - 1; kf <= f + 1; ++kf)
+    for (int kr = rankIndex(p) + 1; kr <= 7; ++kr) {
+      if (!onBoard(kf, kr)) continue;
+      const int k = makeSquare(kf, kr);
+      if (isKeySquare(k, p) && squareDistance(sq, k) < best) best = squareDistance(sq, k);
+    }
+  return best;
+}
+
+// Strong moves looked at beyond the rules, and how many of them, counted
+// from the root, get the costly last rule at their leaves. Deeper finds
+// more wins but the cost grows about fourfold a move.
+constexpr int Lookahead = 2;
+constexpr int ThoroughFrom = 2;
+
 // Strong side to move: the rules, then `depth` more strong moves, each
-// answered by every weak king move.
+// answered by every weak king move. Only the pawn's moves and king moves
+// that keep to the key squares or the pawn are tried: the others found no
+// win the solver knows of.
 bool strongWins(int sk, int wk, int p, int depth) {
-  if (staticWin(sk, wk, p)) return true;
+  if (staticWin(sk, wk, p, depth >= ThoroughFrom)) return true;
   if (depth == 0) return false;
   const int up = p + 8;
   if (up != sk && up != wk && rankIndex(p) < 6) {
@@ -177,19 +201,25 @@ bool strongWins(int sk, int wk, int p, int depth) {
     if (rankIndex(p) == 1 && up + 8 != sk && up + 8 != wk && weakLoses(sk, wk, up + 8, depth - 1))
       return true;
   }
+  const int keyNow = keyDistance(sk, p);
   for (int df = -1; df <= 1; ++df)
     for (int dr = -1; dr <= 1; ++dr) {
       const int f = fileIndex(sk) + df, r = rankIndex(sk) + dr;
       if ((df == 0 && dr == 0) || !onBoard(f, r)) continue;
       const int to = makeSquare(f, r);
-      if (to != p && squareDistance(to, wk) > 1 && weakLoses(to, wk, p, depth - 1)) return true;
+      if (to == p || squareDistance(to, wk) <= 1) continue;
+      if (keyDistance(to, p) > keyNow && squareDistance(to, p) > 1) continue;
+      if (weakLoses(to, wk, p, depth - 1)) return true;
     }
   return false;
 }
 
-// Weak side to move: lost only when every king move leaves a strong-to-move win.
+// Weak side to move: lost only when every king move leaves a strong-to-move
+// win. Moves towards the square in front of the pawn come first, as they
+// most often hold, and a draw is then seen after one try.
 bool weakLoses(int sk, int wk, int p, int depth) {
-  bool moved = false;
+  int moves[8], near[8], n = 0;
+  const int front = p + 8;
   for (int df = -1; df <= 1; ++df)
     for (int dr = -1; dr <= 1; ++dr) {
       const int f = fileIndex(wk) + df, r = rankIndex(wk) + dr;
@@ -197,15 +227,15 @@ bool weakLoses(int sk, int wk, int p, int depth) {
       const int to = makeSquare(f, r);
       if (squareDistance(to, sk) <= 1 || pawnAttacks(p, to)) continue;
       if (to == p) return false;  // the undefended pawn is taken
-      moved = true;
-      if (!strongWins(sk, to, p, depth)) return false;
+      const int d = squareDistance(to, front);
+      int j = n++;
+      for (; j > 0 && near[j - 1] > d; --j) moves[j] = moves[j - 1], near[j] = near[j - 1];
+      moves[j] = to, near[j] = d;
     }
-  return moved || pawnAttacks(p, wk);  // no move and no check: stalemate
+  for (int i = 0; i < n; ++i)
+    if (!strongWins(sk, moves[i], p, depth)) return false;
+  return n > 0 || pawnAttacks(p, wk);  // no move and no check: stalemate
 }
-
-// Strong moves looked at beyond the rules. One finds close to a third of
-// the wins the rules alone miss, at four times the average cost.
-constexpr int Lookahead = 1;
 
 }  // namespace
 

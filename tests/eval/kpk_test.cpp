@@ -206,8 +206,8 @@ TEST(KpkSolver, CountsTheWholeEnding) {
 
 // The rules may miss wins (a draw claims nothing) but never invent one.
 // Missed wins found when the rules were last tuned, counted over the four
-// orientations (7366 positions each); fewer is welcome.
-constexpr int MissedWinsAllowed = 29464;
+// orientations (5296 positions each); fewer is welcome.
+constexpr int MissedWinsAllowed = 21184;
 
 TEST(KpkValue, AgreesWithTheSolverInEveryOrientation) {
   const Solution& s = solution();
