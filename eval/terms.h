@@ -49,6 +49,11 @@ struct EndingVerdict {
   int32_t pawnTerm = 0;     // to the pawn sum
 };
 
+// ------------------------------------------------------------------ globals
+
+// The root search turns this on to let the evaluation ask the bitbases.
+extern bool bitbaseProbeInEval;  // endgame.cpp
+
 // ---------------------------------------------------------------- functions
 
 // Root-time preparation of the style values.
