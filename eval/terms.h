@@ -69,8 +69,12 @@ struct PieceWeights {
 
 // ------------------------------------------------------------------ globals
 
-extern PieceWeights pieceWeights;  // pieces.cpp
+extern PieceWeights pieceWeights;      // pieces.cpp
 extern uint8_t rootPatterns[ColorNb];  // patterns.cpp
+// The root search turns this on to let the evaluation ask the bitbases.
+extern bool bitbaseProbeInEval;        // endgame.cpp
+// Bitbase answers the evaluation used; the search reports them with its own.
+extern uint64_t evalBitbaseHits;       // endgame.cpp
 
 // ---------------------------------------------------------------- functions
 

@@ -8,6 +8,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
+#include "eval/terms.h"
 #include "frontend/options.h"
 #include "frontend/output.h"
 #include "platform/clock.h"
@@ -86,7 +87,8 @@ void addContinuation(ReportLine& line, PlyState& node, int32_t expected, int ply
 void addTableCounts(ReportLine& line) {
   if (tableExists()) line.add("hashfull ").add(hashfull()).add(" ");
   if (sv.tablebaseHits) line.add("tbhits ").addUnsigned(sv.tablebaseHits).add(" ");
-  if (sv.bitbaseHits) line.add("qbhits ").addUnsigned(sv.bitbaseHits).add(" ");
+  const uint64_t bitbaseHits = sv.bitbaseHits + evalBitbaseHits;
+  if (bitbaseHits) line.add("qbhits ").addUnsigned(bitbaseHits).add(" ");
 }
 
 void addNps(ReportLine& line) {

@@ -14,6 +14,7 @@
 #include "eval/prepare.h"
 #include "eval/settings.h"
 #include "eval/style.h"
+#include "eval/terms.h"
 #include "frontend/control.h"
 #include "frontend/limits.h"
 #include "frontend/options.h"
@@ -502,6 +503,7 @@ void startSearch(Position& pos) {
   searchControl.stopRequested = 0;
   sv.scoreStable = true;
   sv.tablebaseHits = sv.bitbaseHits = 0;
+  evalBitbaseHits = 0;
   sv.iterationDepth = 0;
   for (Move& m : pvMoves) m = 0;
   startPollPeriods();

@@ -69,7 +69,9 @@ const TacticCase TacticCases[] = {
      30000 - 3},
     {"MateInTwoForBlack", "5k2/6pp/p1qN4/1p1p4/3P4/2PKP2Q/PP3r2/3R4 b - - 0 1", 4, {"c6c4"},
      30000 - 3},
-    {"FreeQueen", "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", 3, {"e4d5"}, 100},
+    // A second pawn: with the lone d-pawn left after the capture Black's king
+    // catches it, a draw that the king-and-pawn rule sees.
+    {"FreeQueen", "4k3/8/8/3q4/4P3/8/7P/4K3 w - - 0 1", 3, {"e4d5"}, 100},
     {"ParryTheBackRankMate", "6k1/5ppp/8/8/8/8/r4PPP/6K1 w - - 0 1", 5,
      {"g2g3", "g2g4", "h2h3", "h2h4", "f2f3", "f2f4", "g1f1"}, -1000},
 };
