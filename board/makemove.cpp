@@ -148,6 +148,12 @@ inline int castlingIndex(Move m) { return 2 * moveColor(m) + (moveTo(m) < moveFr
 
 }  // namespace
 
+uint32_t childIndexKey(const PlyState& parent, Move m) {
+  const int p = movingPiece(m), t = moveTo(m), q = movePromotion(m);
+  return parent.key[0] ^ zobristKey(0, p, moveFrom(m)) ^ zobristKey(0, q ? q : p, t) ^
+         zobristKey(0, moveCaptured(m), t);
+}
+
 PlyState* makeMove(Position& pos, PlyState& parent) {
   assert(parent.plyIndex + 1 < MaxPly);
   PlyState& child = (&parent)[1];

@@ -30,6 +30,10 @@ void clearEvalCache() {
 
 uint32_t evalCacheSize(int color) { return cacheCount[color]; }
 
+void prefetchEvalCache(int side, uint32_t indexKey) {
+  if (cacheCount[side]) __builtin_prefetch(&cacheEntries[side][indexKey % cacheCount[side]]);
+}
+
 EvalCacheProbe probeEvalCache(const PlyState& ply) {
   const int side = ply.side;
   if (!cacheCount[side]) return {EvalCacheMiss, false, 0};

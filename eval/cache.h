@@ -48,5 +48,7 @@ uint32_t evalCacheSize(int color);
 
 // An entry for this ply under the current evalStamp, if any.
 EvalCacheProbe probeEvalCache(const PlyState& ply);
+// Starts loading the entry a probe with this first key would read.
+void prefetchEvalCache(int side, uint32_t indexKey);
 // Stores a score; scores that do not fit 16 bits are not stored.
 void storeEvalCache(const PlyState& ply, int32_t score, bool partial, bool warning);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/cache.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/terms.h"
@@ -328,6 +329,11 @@ int32_t hashfull() {
   if (!tableExists()) return 0;
   double permill = double(hashTables.fill) * 500.0 / double(hashTables.entries);
   return permill >= 1000.0 ? 1000 : int32_t(permill);
+}
+
+void prefetchEntries(int side, uint32_t indexKey) {
+  if (tableExists()) __builtin_prefetch(&hashTables.buckets[side][indexKey % hashTables.entries]);
+  prefetchEvalCache(side, indexKey);
 }
 
 bool probePrimary(const PlyState& ps, TableEntry& hit) {

@@ -145,6 +145,9 @@ void store(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta,
            const NodeHints& hints);
 // The best move of the primary entry when it belongs to the position, else 0.
 Move probePrimaryMove(const PlyState& ps);
+// Starts loading the table bucket and the evaluation-cache entry of the
+// position with this first key and side to move.
+void prefetchEntries(int side, uint32_t indexKey);
 // Per mille of primary slots taken in this search; 0 without a table.
 int32_t hashfull();
 inline bool tableExists() { return hashTables.entries != 0; }

@@ -49,6 +49,7 @@ struct QuiesceState {
 void tryMove(QuiesceState& q, Move m) {
   Position& pos = position;
   q.node.move = m;
+  prefetchEntries(1 - q.node.side, childIndexKey(q.node, m));
   PlyState* child = makeMove(pos, q.node);
   if (!child) return;
   const int32_t r = -quiesce(*child, -q.beta, -q.alpha, q.depth - 1);

@@ -525,6 +525,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
       const bool directCheck = givesDirectCheck(pos, m);
       if (!first && futile && gainOf(m) + futileMargin <= alpha && !directCheck) continue;
       node.move = m;
+      prefetchEntries(1 - node.side, childIndexKey(node, m));
       PlyState* child = makeMove(pos, node);
       if (!child) continue;
       anyLegal = true;
