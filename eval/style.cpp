@@ -36,15 +36,16 @@ void prepareStyleValues(const Position& pos, const PlyState& root) {
   const bool ending = (gameStage & StageEndingMask) != 0;
   const int pawns = count(pos, White, Pawn) + count(pos, Black, Pawn);
   auto twoOfficers = [](const Position& p, int c) { return officers(p, c) >= OfficersMin; };
-  auto heavyPiece = [](const Position& p, int c) { return count(p, c, Rook) + count(p, c, Queen) > 0; };
+  auto enoughPieces = [](const Position& p, int c) {
+    return officers(p, c) >= OfficersMin || count(p, c, Rook) + count(p, c, Queen) > 0;
+  };
 
   StyleValues& s = styleValues;
   s.styleAttack = o.styleFlagC &&
                   (!ending || (bothHave(pos, twoOfficers) && root.phase[White] >= AttackPhaseMin &&
                                root.phase[Black] >= AttackPhaseMin && pawns >= AttackPawnsMin));
-  s.styleDepthGate = o.styleFlagB && (bothHave(pos, twoOfficers) || bothHave(pos, heavyPiece))
-                         ? StyleDepthGateOn
-                         : StyleDepthGateOff;
+  s.styleDepthGate =
+      o.styleFlagB && bothHave(pos, enoughPieces) ? StyleDepthGateOn : StyleDepthGateOff;
   s.comboSearch = o.combinationsFlagB && !ending;
   s.comboKingMarks = o.combinationsFlagA != 0;
   lazyWidth = BaseLazyWidth + o.knowledgeOrSpeed;

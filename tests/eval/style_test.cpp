@@ -42,6 +42,11 @@ TEST_F(StyleTest, StyleAndCombinationFlagsBecomeTheSearchSwitches) {
       // A rook each keeps the depth gate; the ending stops multi-cut and
       // the singular test.
       {"Intelligent in an ending", Ending, {1, 1, 1, 1, 1}, {0, 4, 0, 1}},
+      // Each side on its own: two bishops here, a rook there.
+      {"Two minors against a rook", "r5k1/pp3ppp/8/8/8/8/PP3PPP/2B1B1K1 w - - 0 1",
+       {1, 1, 1, 1, 1}, {0, 4, 0, 1}},
+      {"A lone minor against a rook", "r5k1/pp3ppp/8/8/8/8/PP3PPP/4B1K1 w - - 0 1",
+       {1, 1, 1, 1, 1}, {0, 99, 0, 1}},
   };
   for (const Case& c : cases) {
     setupEval(c.fen, withFlags(c.flags));
