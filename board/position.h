@@ -120,6 +120,9 @@ inline const uint8_t* pieceList(const Position& pos, int color) {
   return pos.listSquares + color * ListSize;
 }
 inline int kingSquare(const Position& pos, int color) { return pos.listSquares[color * ListSize]; }
+inline int pieceCountOf(const Position& pos, int color, int kind) {
+  return pos.pieceCount[makePiece(color, kind)];
+}
 inline bool inCheck(const PlyState& ps) { return (ps.flags & FlagInCheck) != 0; }
 inline int epSquare(uint32_t flags) { return int(flags & FlagEpMask); }
 // How many pieces of colour c attack square s.

@@ -107,6 +107,8 @@ constexpr bool isSquare(int sq) { return sq >= 1 && sq <= 64; }
 constexpr int relativeRank(int color, int sq) {
   return color == White ? rankIndex(sq) + 1 : 8 - rankIndex(sq);
 }
+// Bitboard bit of a square: bit sq - 1.
+constexpr uint64_t squareBit(int sq) { return 1ull << (sq - 1); }
 // The square as `color` sees it: ranks mirrored for Black.
 constexpr int relativeSquare(int color, int sq) { return color == White ? sq : ((sq - 1) ^ 56) + 1; }
 // King steps from a to b.

@@ -60,10 +60,6 @@ int squareOf(const Position& pos, int color, int kind) {
   return SquareNone;
 }
 
-int countOf(const Position& pos, int color, int kind) {
-  return pos.pieceCount[makePiece(color, kind)];
-}
-
 // The weak king stands on a file holding a pawn of `strong` and beyond the
 // rearmost of them, seen from strong's side.
 bool kingInFront(const PawnEntry& pe, int strong, int king) {
@@ -114,8 +110,8 @@ EndingVerdict pawnless(const Position& pos, const PlyState& ply, int& drawFlag, 
     if (ply.material[bare] != 0) continue;
     const int strong = 1 - bare;
     if (cannotMate(pos, ply, strong)) return drawn(EndingNoPawns, drawFlag);
-    if (ply.phase[strong] == 2 && countOf(pos, strong, Bishop) == 1 &&
-        countOf(pos, strong, Knight) == 1) {
+    if (ply.phase[strong] == 2 && pieceCountOf(pos, strong, Bishop) == 1 &&
+        pieceCountOf(pos, strong, Knight) == 1) {
       const int k = kingSquare(pos, bare);
       const int32_t v =
           BishopKnightKingsWeight * squareDistance(k, kingSquare(pos, strong)) +
@@ -132,8 +128,8 @@ EndingVerdict pawnless(const Position& pos, const PlyState& ply, int& drawFlag, 
   const int strong = diff > 0 ? White : Black, weak = 1 - strong;
   const int sign = strong == White ? 1 : -1;
   int32_t term = 0;
-  if (sign * diff == NearlyEqualGap && countOf(pos, strong, Bishop) >= 2 &&
-      countOf(pos, weak, Bishop) == 0) {
+  if (sign * diff == NearlyEqualGap && pieceCountOf(pos, strong, Bishop) >= 2 &&
+      pieceCountOf(pos, weak, Bishop) == 0) {
     scale = scaleCombine(scale, BishopsAgainstNoBishopScale);
   } else {
     term -= diff;
@@ -163,7 +159,7 @@ EndingVerdict queenAgainstPawn(const EvalInfo& info, int strong, int& drawFlag, 
   const Position& pos = *info.pos;
   const PlyState& ply = *info.ply;
   const int weak = 1 - strong;
-  if (ply.material[strong] != QueenValue || countOf(pos, strong, Queen) != 1 ||
+  if (ply.material[strong] != QueenValue || pieceCountOf(pos, strong, Queen) != 1 ||
       ply.material[weak] != PawnValue)
     return {};
   const int pawn = squareOf(pos, weak, Pawn);
@@ -203,7 +199,7 @@ EndingVerdict minorPawnAgainstMinor(const EvalInfo& info, int strong, int& drawF
   const int weak = 1 - strong;
   if (ply.material[strong] != MinorValue + PawnValue || ply.material[weak] != MinorValue) return {};
   const int weakKing = kingSquare(pos, weak);
-  const bool weakBishop = countOf(pos, weak, Bishop) != 0;
+  const bool weakBishop = pieceCountOf(pos, weak, Bishop) != 0;
   if (!kingInFront(*info.pawns, strong, weakKing)) {
     const int file = fileIndex(squareOf(pos, strong, Pawn));
     if (file == FileA || file == FileH) return {};
@@ -249,10 +245,10 @@ EndingVerdict pawnUp(const EvalInfo& info, int strong, int&, int& scale) {
   const PlyState& ply = *info.ply;
   const int weak = 1 - strong;
   const int32_t ours = ply.material[strong], theirs = ply.material[weak];
-  if (ours - theirs != PawnValue || countOf(pos, weak, Pawn) != 0) return {};
+  if (ours - theirs != PawnValue || pieceCountOf(pos, weak, Pawn) != 0) return {};
   // Minor or rook and pawn against the same piece have rules of their own.
   if (theirs == MinorValue || theirs == RookValue) return {};
-  const bool loneQueen = theirs == QueenValue && countOf(pos, weak, Queen) == 1;
+  const bool loneQueen = theirs == QueenValue && pieceCountOf(pos, weak, Queen) == 1;
   const int f = kingInFront(*info.pawns, strong, kingSquare(pos, weak))
                     ? (loneQueen ? PawnUpBlockadedScaleVsQueen : PawnUpBlockadedScale)
                     : (loneQueen ? PawnUpScaleVsQueen : PawnUpScale);
@@ -285,8 +281,8 @@ EndingVerdict wrongBishop(const EvalInfo& info, int strong, int& drawFlag, int&)
   const Position& pos = *info.pos;
   const PlyState& ply = *info.ply;
   const int weak = 1 - strong;
-  const int pawns = countOf(pos, strong, Pawn);
-  if (ply.material[weak] != 0 || ply.phase[strong] != 1 || countOf(pos, strong, Bishop) != 1 ||
+  const int pawns = pieceCountOf(pos, strong, Pawn);
+  if (ply.material[weak] != 0 || ply.phase[strong] != 1 || pieceCountOf(pos, strong, Bishop) != 1 ||
       pawns == 0)
     return {};
   const PawnEntry& pe = *info.pawns;

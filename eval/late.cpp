@@ -45,7 +45,6 @@ int bishopSquareValue(int color, int sq) {
   return BishopSquareTable[(7 - r) * 8 + fileIndex(sq)];
 }
 
-constexpr uint64_t bit(int sq) { return 1ull << (sq - 1); }
 
 int stepFrom(int sq, int step) {
   const int to = sq + step;
@@ -71,7 +70,7 @@ int32_t bishopMobility(const Position& pos, uint64_t enemyPawnAttacks, int color
     for (int t = stepFrom(sq, step); t; t = stepFrom(t, step)) {
       const int p = pos.board[t];
       if (p == ownPawn) break;
-      const bool attacked = (enemyPawnAttacks & bit(t)) != 0;
+      const bool attacked = (enemyPawnAttacks & squareBit(t)) != 0;
       if (attacked) {
         ++sum;
       } else {
@@ -111,7 +110,7 @@ int32_t knightControl(const EvalInfo& info, int color) {
     int controlled = 0, forwardControlled = 0;
     for (const uint8_t* t = geo.stepTargets[StepKnight][sq]; *t; ++t) {
       const int p = pos.board[*t];
-      if (enemyPawnAttacks & bit(*t)) {
+      if (enemyPawnAttacks & squareBit(*t)) {
         v += KnightSquareUnderPawn;
       } else if (!p || colorOf(p) == them) {
         if (attackCount(pos, color, *t) > attackCount(pos, them, *t)) {

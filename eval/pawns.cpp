@@ -92,7 +92,6 @@ constexpr uint64_t Rank8 = Rank1 << 56;
 constexpr uint64_t WhiteHalf = 0xFFFFFFFFull;
 constexpr uint64_t BlackHalf = WhiteHalf << 32;
 
-constexpr uint64_t bit(int sq) { return 1ull << (sq - 1); }
 
 constexpr uint64_t pawnAttacksOf(int color, uint64_t p) {
   return color == White ? ((p & ~FileA) << 7) | ((p & ~FileH) << 9)
@@ -181,7 +180,7 @@ void countPawns(const Position& pos, Build& b) {
     for (const uint8_t* s = pieceList(pos, c) + 1; *s; ++s) {
       if (*s == SlotRemoved || pos.board[*s] != makePiece(c, Pawn)) continue;
       const int f = Squares.file[*s];
-      b.pawns[c] |= bit(*s);
+      b.pawns[c] |= squareBit(*s);
       b.ranks[c][f] |= rankBit(Squares.rank[*s]);
       ++e.filePawns[f];
       ++e.colorFilePawns[c][f];
@@ -215,7 +214,7 @@ void scorePasser(Build& b, int c, int sq, int f, int r) {
   const uint8_t* own = b.own[c];
   const uint8_t* opp = b.opp[c];
   const PassedTables& t = passedTables;
-  e.passed[c] |= bit(sq);
+  e.passed[c] |= squareBit(sq);
   if (r >= PasserFarRankMin) e.flags |= c == White ? PawnWhitePasserFar : PawnBlackPasserFar;
   b.addStaged(s, t.passedMg[r - 1], t.passedEg[r - 1]);
   b.pairTerm[c] += s * PasserBishopPair;
@@ -321,16 +320,16 @@ void scorePawn(Build& b, int c, int sq) {
   const uint8_t neighbours = own[f - 1] | own[f + 1];
   const bool unsupported = !(neighbours & ranksUpTo(r));
   if (unsupported && (!neighbours || !opp[f])) {
-    e.weak[c] |= bit(sq);
+    e.weak[c] |= squareBit(sq);
     scoreWeak(b, c, f, r);
   } else if (unsupported && r <= BackwardRankMax &&
              !((opp[f - 1] | opp[f + 1]) & ranksUpTo(r + 1))) {
-    e.backward[c] |= bit(sq);
+    e.backward[c] |= squareBit(sq);
     b.score += s * BackwardByFile[f];
   }
 
   // Locked: it can neither move nor capture.
-  const bool blocked = (b.pawns[White] | b.pawns[Black]) & bit(squareInFront(c, sq));
+  const bool blocked = (b.pawns[White] | b.pawns[Black]) & squareBit(squareInFront(c, sq));
   if (!blocked || ((opp[f - 1] | opp[f + 1]) & rankBit(r + 1))) b.allLocked[c] = false;
 }
 
@@ -418,7 +417,7 @@ void markOutposts(Build& b) {
     for (int r = 4; r <= 6; ++r)
       for (int f = 3; f <= 6; ++f)
         if (!((opp[f - 1] | opp[f + 1]) & ranksAbove(r)))
-          b.e.outposts[c] |= bit(relativeSquare(c, f, r));
+          b.e.outposts[c] |= squareBit(relativeSquare(c, f, r));
   }
 }
 
@@ -624,11 +623,11 @@ int32_t evaluatePawnTerms(const EvalInfo& info, int color, int sq) {
   const PawnEntry& e = *info.pawns;
   const int defenders = attackCount(pos, color, sq);
   int32_t v = 0;
-  if (e.weak[color] & bit(sq)) {
+  if (e.weak[color] & squareBit(sq)) {
     v += WeakDefender * defenders + WeakAttacker * attackers;
     v += WeakStopAttacker * attackCount(pos, them, squareInFront(color, sq));
   }
-  if (e.backward[color] & bit(sq)) v += BackwardAttacker * attackers;
+  if (e.backward[color] & squareBit(sq)) v += BackwardAttacker * attackers;
   if (!defenders) v += Hanging;
   return v;
 }

@@ -54,7 +54,6 @@ constexpr int32_t QueenOpenFileBase = 16;
 constexpr int32_t QueenBlocksOwnPawn = -8;
 
 
-constexpr uint64_t bit(int sq) { return 1ull << (sq - 1); }
 // a to c, d and e, f to h.
 constexpr int wingOf(int sq) { return fileIndex(sq) < 3 ? 0 : fileIndex(sq) < 5 ? 1 : 2; }
 constexpr int forward(int color) { return color == White ? 8 : -8; }
@@ -63,7 +62,7 @@ constexpr int fileDistance(int a, int b) { return std::abs(fileIndex(a) - fileIn
 int pieceAt(const Position& pos, int color, int relSq) { return pos.board[relativeSquare(color, relSq)]; }
 
 bool pawnGuarded(const EvalInfo& info, int color, int sq) {
-  return (info.pawns->pawnAttacks[color] & bit(sq)) != 0;
+  return (info.pawns->pawnAttacks[color] & squareBit(sq)) != 0;
 }
 
 // A piece on sq that an enemy slider pins against a more valuable piece or
@@ -103,7 +102,7 @@ int32_t outpostTerm(const EvalInfo& info, int color, int sq) {
   const int them = 1 - color;
   const bool guarded = pawnGuarded(info, color, sq);
   int32_t v = 0;
-  if (info.pawns->outposts[color] & bit(sq)) {
+  if (info.pawns->outposts[color] & squareBit(sq)) {
     const bool unchallenged = pos.pieceCount[makePiece(them, Knight)] == 0 &&
                               !hasBishopOnColour(pos, them, Squares.dark[sq]);
     v += guarded && unchallenged ? OutpostSecure : OutpostSquare;
@@ -160,7 +159,7 @@ Reach emptyReach(const Position& pos, int rayClass, int sq, Safe safe) {
 
 int32_t rookMobility(const EvalInfo& info, int color, int sq) {
   const uint64_t unsafe = info.pawns->pawnAttacks[1 - color];
-  const Reach r = emptyReach(*info.pos, RayRook, sq, [&](int t) { return !(unsafe & bit(t)); });
+  const Reach r = emptyReach(*info.pos, RayRook, sq, [&](int t) { return !(unsafe & squareBit(t)); });
   int32_t v = (std::min(r.squares, RookReachCap) + 2 * r.safe) / 2 - 5;
   if (r.safe < 3) v += RookFewSafe[r.safe];
   return v;

@@ -17,12 +17,10 @@ constexpr int OfficersMin = 2;
 // Draw Score counts a quarter with reduced material.
 constexpr int ReducedContemptDivisor = 4;
 
-int count(const Position& pos, int color, int kind) { return pos.pieceCount[makePiece(color, kind)]; }
-
 // Knights, bishops, rooks and queens.
 int officers(const Position& pos, int color) {
-  return count(pos, color, Knight) + count(pos, color, Bishop) + count(pos, color, Rook) +
-         count(pos, color, Queen);
+  return pieceCountOf(pos, color, Knight) + pieceCountOf(pos, color, Bishop) + pieceCountOf(pos, color, Rook) +
+         pieceCountOf(pos, color, Queen);
 }
 
 bool bothHave(const Position& pos, bool (*has)(const Position&, int)) {
@@ -34,10 +32,10 @@ bool bothHave(const Position& pos, bool (*has)(const Position&, int)) {
 void prepareStyleValues(const Position& pos, const PlyState& root) {
   const EvalSettings& o = evalSettings;
   const bool ending = (gameStage & StageEndingMask) != 0;
-  const int pawns = count(pos, White, Pawn) + count(pos, Black, Pawn);
+  const int pawns = pieceCountOf(pos, White, Pawn) + pieceCountOf(pos, Black, Pawn);
   auto twoOfficers = [](const Position& p, int c) { return officers(p, c) >= OfficersMin; };
   auto enoughPieces = [](const Position& p, int c) {
-    return officers(p, c) >= OfficersMin || count(p, c, Rook) + count(p, c, Queen) > 0;
+    return officers(p, c) >= OfficersMin || pieceCountOf(p, c, Rook) + pieceCountOf(p, c, Queen) > 0;
   };
 
   StyleValues& s = styleValues;
@@ -51,9 +49,9 @@ void prepareStyleValues(const Position& pos, const PlyState& root) {
   lazyWidth = BaseLazyWidth + o.knowledgeOrSpeed;
 
   // The engine's view: with a queen and a piece on, the whole Draw Score.
-  const bool queens = count(pos, White, Queen) + count(pos, Black, Queen) > 0;
-  const bool pieces = officers(pos, White) + officers(pos, Black) - count(pos, White, Queen) -
-                          count(pos, Black, Queen) > 0;
+  const bool queens = pieceCountOf(pos, White, Queen) + pieceCountOf(pos, Black, Queen) > 0;
+  const bool pieces = officers(pos, White) + officers(pos, Black) - pieceCountOf(pos, White, Queen) -
+                          pieceCountOf(pos, Black, Queen) > 0;
   const int32_t d = queens && pieces && !ending ? o.drawScore : o.drawScore / ReducedContemptDivisor;
   contempt[o.engineSide] = d;
   contempt[1 - o.engineSide] = -d;
