@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "board/geometry.h"
-#include "board/setup.h"
+#include "board/zobrist.h"
 
 GameRecord game;
 CastlingGeometry castling;
@@ -234,6 +235,19 @@ void newGame() {
   computeKeys(game.board, key);
   game.keyHistory.assign({0, 0, 0, key[1]});
   deriveCastlingTables();
+}
+
+bool setGameFromFen(const std::string& text) {
+  // The reader writes as it goes, so a refusal must undo a partial board.
+  GameRecord savedGame = game;
+  CastlingGeometry savedCastling = castling;
+  if (parseFen(text.c_str())) {
+    newGame();
+    if (isSearchableSetup()) return true;
+  }
+  game = std::move(savedGame);
+  castling = savedCastling;
+  return false;
 }
 
 void applyGameMove(Move m) {

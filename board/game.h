@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/types.h"
@@ -52,6 +53,10 @@ void setStartPosition();
 // 1 = accepted, 0 = rejected. The text is the FEN words each followed by a blank.
 int parseFen(const char* text);
 void newGame();
+// Sets the game up from FEN text (the FEN words, each followed by a blank)
+// and starts a new game from it. A text that the reader rejects, or a board
+// that the search cannot work on, leaves the previous game in place: false.
+bool setGameFromFen(const std::string& text);
 void applyGameMove(Move m);
 // The rights that remain after a move from `from` to `to`.
 uint32_t updateCastlingRights(uint32_t rights, int from, int to);

@@ -1,7 +1,9 @@
 #include "board/legalmoves.h"
 
+#include "board/game.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/setup.h"
 
 namespace {
 
@@ -30,4 +32,15 @@ int generateLegalMoves(Position& pos, PlyState& ps, Move* out) {
   n += keepLegal(pos, ps, ps.quietBegin, ps.quietEnd, out + n);
   ps.move = MoveNone;
   return n;
+}
+
+Move legalGameMove(Position& pos, Move m) {
+  loadSearchBoard(pos);
+  PlyState& root = prepareRootBoard(pos);
+  Move legal[MovesPerPly];
+  const int n = generateLegalMoves(pos, root, legal);
+  const Move identity = 0x3FFF | (15u << 14) | MoveCastling;  // from, to, promotion, castling
+  for (int i = 0; i < n; ++i)
+    if ((legal[i] & identity) == (m & identity)) return legal[i];
+  return 0;
 }

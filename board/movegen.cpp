@@ -3,9 +3,9 @@
 #include <initializer_list>
 #include <cassert>
 
+#include "board/capturescore.h"
 #include "board/game.h"
 #include "board/geometry.h"
-#include "search/ordering.h"
 
 namespace {
 

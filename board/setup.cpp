@@ -5,9 +5,7 @@
 
 #include "board/attacks.h"
 #include "board/game.h"
-#include "board/legalmoves.h"
 #include "board/zobrist.h"
-#include "eval/prepare.h"
 
 Position position;
 int32_t pieceSquare[PieceNb][SquareNb];
@@ -30,7 +28,8 @@ void appendToList(Position& pos, int c, int& n, int sq) {
   }
 }
 
-// Steps of the root preparation that need nothing from the evaluation.
+}  // namespace
+
 PlyState& prepareRootBoard(Position& pos) {
   const GameEntry& entry = currentEntry();
   PlyState& root = pos.ply[0];
@@ -76,22 +75,6 @@ PlyState& prepareRootBoard(Position& pos) {
   return root;
 }
 
-}  // namespace
-
-void computeKeys(const uint8_t* board, uint32_t key[2]) {
-  key[0] = key[1] = 0;
-  for (int s = 1; s < SquareNb; ++s)
-    if (board[s]) key[0] ^= zobristKey(0, board[s], s), key[1] ^= zobristKey(1, board[s], s);
-}
-
-void computePawnKeys(const uint8_t* board, uint32_t pawnKey[2]) {
-  pawnKey[0] = 0;
-  pawnKey[1] = 1;
-  for (int s = 1; s < SquareNb; ++s)
-    if (kindOf(board[s]) == Pawn && board[s] != OffBoard)
-      pawnKey[0] ^= zobristKey(0, board[s], s), pawnKey[1] ^= zobristKey(1, board[s], s);
-}
-
 void buildPieceLists(Position& pos) {
   std::memset(pos.pieceCount, 0, sizeof pos.pieceCount);
   std::memset(pos.listSquares, 0, sizeof pos.listSquares);
@@ -130,22 +113,4 @@ void loadSearchBoard(Position& pos) {
   pos.board[0] = OffBoard;
   buildPieceLists(pos);
   buildAttacks(pos);
-}
-
-PlyState& prepareRoot(Position& pos) {
-  PlyState& root = prepareRootBoard(pos);
-  // Fills pieceSquare for this search and the root's pstScore from it.
-  prepareEvaluation(pos, root);
-  return root;
-}
-
-Move legalGameMove(Position& pos, Move m) {
-  loadSearchBoard(pos);
-  PlyState& root = prepareRootBoard(pos);
-  Move legal[MovesPerPly];
-  const int n = generateLegalMoves(pos, root, legal);
-  const Move identity = 0x3FFF | (15u << 14) | MoveCastling;  // from, to, promotion, castling
-  for (int i = 0; i < n; ++i)
-    if ((legal[i] & identity) == (m & identity)) return legal[i];
-  return 0;
 }

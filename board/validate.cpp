@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "board/setup.h"
+#include "board/zobrist.h"
 
 namespace {
 

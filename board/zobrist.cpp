@@ -27,3 +27,17 @@ constexpr KeyTables zobrist = makeKeyTables();
 // Stored files depend on these values: a change of the generator must fail here.
 static_assert(zobrist.z[0][WKing][1] == 0x63da2ded && zobrist.z[1][BQueen][64] == 0xe8c358bb);
 static_assert(zobrist.z[0][Empty][5] == 0 && zobrist.z[1][WPawn][0] == 0);
+
+void computeKeys(const uint8_t* board, uint32_t key[2]) {
+  key[0] = key[1] = 0;
+  for (int s = 1; s < SquareNb; ++s)
+    if (board[s]) key[0] ^= zobristKey(0, board[s], s), key[1] ^= zobristKey(1, board[s], s);
+}
+
+void computePawnKeys(const uint8_t* board, uint32_t pawnKey[2]) {
+  pawnKey[0] = 0;
+  pawnKey[1] = 1;
+  for (int s = 1; s < SquareNb; ++s)
+    if (kindOf(board[s]) == Pawn && board[s] != OffBoard)
+      pawnKey[0] ^= zobristKey(0, board[s], s), pawnKey[1] ^= zobristKey(1, board[s], s);
+}

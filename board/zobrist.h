@@ -15,3 +15,7 @@ struct KeyTables {
 extern const KeyTables zobrist;  // zobrist.cpp
 
 inline uint32_t zobristKey(int i, int code, int sq) { return zobrist.z[i][code][sq]; }
+
+// From-scratch keys of a board (65 bytes, entry 0 ignored).
+void computeKeys(const uint8_t* board, uint32_t key[2]);
+void computePawnKeys(const uint8_t* board, uint32_t pawnKey[2]);

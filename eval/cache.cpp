@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "eval/prepare.h"
+#include "eval/root.h"
 
 namespace {
 

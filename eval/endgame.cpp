@@ -3,8 +3,9 @@
 // colours; verdicts are in White's view.
 #include "board/types.h"
 #include "egtb/probe.h"
-#include "eval/evaluate.h"
 #include "eval/kpk.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "eval/terms.h"
 
 bool bitbaseProbeInEval = false;

@@ -5,11 +5,12 @@
 
 #include "eval/cache.h"
 #include "eval/material.h"
-#include "eval/prepare.h"
+#include "eval/passed.h"
+#include "eval/pawns.h"
+#include "eval/root.h"
 #include "eval/settings.h"
 #include "eval/terms.h"
 
-int32_t contempt[ColorNb];
 int32_t evalMax[ColorNb] = {-ExtremeReset, -ExtremeReset};
 int32_t evalMin[ColorNb] = {ExtremeReset, ExtremeReset};
 int32_t restMax = -ExtremeReset;
@@ -242,12 +243,6 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
 int32_t materialScore(const PlyState& ply) {
   const int us = ply.side, them = 1 - us;
   return ply.material[us] - ply.material[them] - contempt[us] + ply.pstScore;
-}
-
-int32_t scaleCombine(int32_t s, int32_t f) {
-  if (s == 0) return f;
-  const int32_t v = s * f / 100;
-  return v > 1 ? v : 1;
 }
 
 int32_t evaluate(PlyState& ply, int32_t materialPart, int32_t alpha, int32_t beta, int& drawFlag,

@@ -49,7 +49,6 @@ struct EvalTrace {
 
 // ------------------------------------------------------------------ globals
 
-extern int32_t contempt[ColorNb];  // evaluate.cpp; set by the root search from Draw Score
 // Extremes of full results per side to move, and of the late terms
 // (White's view); reset and widened by the root search.
 extern int32_t evalMax[ColorNb], evalMin[ColorNb];  // evaluate.cpp
@@ -57,10 +56,9 @@ extern int32_t restMax, restMin;                    // evaluate.cpp
 
 // ---------------------------------------------------------------- functions
 
+// The material part, in the side to move's view:
 // material[side] - material[other] - contempt[side] + pstScore.
 int32_t materialScore(const PlyState& ply);
-// A further factor f (percent) combined into the scale s (0 = none).
-int32_t scaleCombine(int32_t s, int32_t f);
 
 // The positional part in the side to move's view; the caller adds
 // materialPart, the materialScore of the same ply. drawFlag must be 0 on

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "eval/info.h"
 #include "eval/pawns.h"
 #include "eval/style.h"
 #include "eval/tables.h"
-#include "eval/terms.h"
 
 KingCorrections kingCorrections;
 

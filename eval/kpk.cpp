@@ -5,9 +5,8 @@
 // them. With the weak side to move, the position is lost when every king
 // move leaves a strong-to-move win. Whatever the rules miss counts as a
 // draw, so the answer errs that way only.
-#include "eval/kpk.h"
-
 #include "board/types.h"
+#include "eval/kpk.h"
 
 namespace {
 

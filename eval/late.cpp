@@ -6,6 +6,7 @@
 
 #include "board/geometry.h"
 #include "board/zobrist.h"
+#include "eval/pawns.h"
 #include "eval/terms.h"
 
 namespace {

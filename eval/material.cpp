@@ -5,8 +5,7 @@
 #include <cstdlib>
 
 #include "board/zobrist.h"
-#include "eval/evaluate.h"
-#include "eval/prepare.h"
+#include "eval/root.h"
 
 MaterialEntry materialTable[MaterialTableSize];
 
@@ -317,4 +316,10 @@ void refreshMaterialTable() {
   builtBishopPair = bishopPairValue;
   builtRootPawns[White] = rootPawnCount[White];
   builtRootPawns[Black] = rootPawnCount[Black];
+}
+
+int32_t scaleCombine(int32_t s, int32_t f) {
+  if (s == 0) return f;
+  const int32_t v = s * f / 100;
+  return v > 1 ? v : 1;
 }

@@ -44,3 +44,6 @@ void clearMaterialTable();
 // Entries depend on bishopPairValue and the root pawn counts: empties the
 // table when they differ from those its entries were made with.
 void refreshMaterialTable();
+
+// A further factor f (percent) combined into the scale s (0 = none).
+int32_t scaleCombine(int32_t s, int32_t f);

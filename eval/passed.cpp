@@ -3,24 +3,13 @@
 #include <cassert>
 #include <cstdlib>
 
-#include "eval/prepare.h"
+#include "eval/info.h"
+#include "eval/passertables.h"
+#include "eval/pawns.h"
+#include "eval/root.h"
 #include "eval/settings.h"
-#include "eval/terms.h"
-
-PassedTables passedTables;
 
 namespace {
-
-constexpr int32_t PassedMgBase[8] = {0, 10, 14, 20, 28, 54, 97, 171};
-constexpr int32_t PassedEgBase[8] = {0, 15, 22, 32, 44, 72, 113, 187};
-constexpr int32_t ConnectedMgBase[8] = {0, 0, 0, 21, 53, 100, 160, 0};
-constexpr int32_t ConnectedEgBase[8] = {0, 0, 0, 30, 70, 125, 175, 0};
-constexpr int32_t FreePathMgBase[8] = {0, 0, 0, 30, 75, 125, 190, 250};
-constexpr int32_t FreePathEgBase[8] = {0, 0, 0, 40, 85, 130, 190, 250};
-
-void scaleRow(int32_t* out, const int32_t* base, int32_t pct) {
-  for (int i = 0; i < 8; ++i) out[i] = base[i] * pct / 100;
-}
 
 // An enemy piece on the square in front, by kind. A minor blockades well;
 // a rook or queen tied to the job is misused.
@@ -143,17 +132,6 @@ int movesToPromotion(const Position& pos, int color, int sq) {
 }
 
 }  // namespace
-
-void preparePassedPawnTables() {
-  const int32_t mg = evalSettings.passedPawnsPct, eg = evalSettings.passedPawnsEndgamePct;
-  PassedTables& t = passedTables;
-  scaleRow(t.passedMg, PassedMgBase, mg);
-  scaleRow(t.passedEg, PassedEgBase, eg);
-  scaleRow(t.connectedMg, ConnectedMgBase, mg);
-  scaleRow(t.connectedEg, ConnectedEgBase, eg);
-  scaleRow(t.freePathMg, FreePathMgBase, mg);
-  scaleRow(t.freePathEg, FreePathEgBase, eg);
-}
 
 int32_t evaluatePassedPawn(const EvalInfo& info, int color, int sq) {
   const Position& pos = *info.pos;

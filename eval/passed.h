@@ -1,5 +1,5 @@
-// Passed pawns: the option-scaled tables, the dynamic value of one passer
-// and the terms that need every passer or the kings.
+// Passed pawns: the dynamic value of one passer and the terms that need
+// every passer or the kings.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,6 @@ struct EvalInfo;
 
 // ------------------------------------------------------------------ records
 
-// Index rank - 1 (White's ranks; Black reads 8 - rank).
-struct PassedTables {
-  int32_t passedMg[8], passedEg[8];
-  int32_t connectedMg[8], connectedEg[8];
-  int32_t freePathMg[8], freePathEg[8];
-};
-
 // What the passers of one evaluation leave for the terms after the loop.
 struct PasserScratch {
   int32_t dynamic[ColorNb][8];  // dynamic values in the order met
@@ -25,14 +18,7 @@ struct PasserScratch {
   int unstoppableSquare[ColorNb];  // the last one met; the pawn race reads it
 };
 
-// ------------------------------------------------------------------ globals
-
-extern PassedTables passedTables;  // passed.cpp
-
 // ---------------------------------------------------------------- functions
-
-// Scales the base rows by Passed Pawns and Passed Pawns (Endgame).
-void preparePassedPawnTables();
 
 // The dynamic value of the passer of `color` on sq, its owner's view.
 int32_t evaluatePassedPawn(const EvalInfo& info, int color, int sq);

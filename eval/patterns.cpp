@@ -5,7 +5,8 @@
 // c-pawn break.
 #include <initializer_list>
 
-#include "eval/prepare.h"
+#include "eval/pawns.h"
+#include "eval/root.h"
 #include "eval/settings.h"
 #include "eval/terms.h"
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <new>
 
-#include "eval/passed.h"
-#include "eval/prepare.h"
+#include "eval/info.h"
+#include "eval/passertables.h"
+#include "eval/root.h"
 #include "eval/settings.h"
 #include "eval/tables.h"
-#include "eval/terms.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
-#include "eval/prepare.h"
+#include "eval/king.h"
+#include "eval/pawns.h"
+#include "eval/root.h"
 #include "eval/terms.h"
 
 PieceWeights pieceWeights;

@@ -4,22 +4,18 @@
 #include <initializer_list>
 
 #include "board/game.h"
+#include "board/setup.h"
 #include "board/zobrist.h"
-#include "eval/evaluate.h"
+#include "eval/king.h"
 #include "eval/material.h"
+#include "eval/passertables.h"
+#include "eval/root.h"
 #include "eval/settings.h"
 #include "eval/style.h"
 #include "eval/tables.h"
 #include "eval/terms.h"
 
 EvalSettings evalSettings;
-int gameStage = StageMiddlegame;
-uint8_t endgameAfterCaptures[CapturedKindsNb];
-int32_t lazyWidth = BaseLazyWidth;
-int32_t bishopPairValue = BishopPairBase;
-int32_t rootPawnCount[ColorNb] = {RootPawnsNone, RootPawnsNone};
-uint32_t evalStamp;
-uint32_t searchStamp;
 
 namespace {
 
@@ -321,4 +317,10 @@ void prepareEvaluation(const Position& pos, PlyState& root) {
 
   evalStamp = buildEvalStamp();
   searchStamp = buildSearchStamp();
+}
+
+PlyState& prepareRoot(Position& pos) {
+  PlyState& root = prepareRootBoard(pos);
+  prepareEvaluation(pos, root);
+  return root;
 }

@@ -1,7 +1,6 @@
 #include "eval/style.h"
 
-#include "eval/evaluate.h"
-#include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval/settings.h"
 
 StyleValues styleValues = {1, 4, 1, 1};

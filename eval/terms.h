@@ -1,6 +1,6 @@
-// The evaluation terms that the driver calls. Each family has its own
-// header (pawns, passed, king); the ones still empty live here and return
-// 0 until their term is built.
+// The evaluation terms that the driver calls: pieces, late terms, root
+// patterns, endgame recognisers. The pawn, passer and king families have
+// their own headers.
 //
 // Per-piece terms return the score from the piece owner's view, per-king
 // terms from the king owner's; everything else is in White's view.
@@ -9,9 +9,7 @@
 #include <cstdint>
 
 #include "board/position.h"
-#include "eval/king.h"
-#include "eval/passed.h"
-#include "eval/pawns.h"
+#include "eval/info.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -22,16 +20,6 @@ constexpr uint8_t PatternFianchettoLong = 4;   // king behind b3 with the bishop
 
 // ------------------------------------------------------------------ records
 
-// The driver's scratch record for one evaluation.
-struct EvalInfo {
-  const Position* pos;
-  PlyState* ply;
-  const PawnEntry* pawns;
-  PasserScratch* passers;  // filled by the pawn loop, read after it
-  int stage;               // gameStage with this node's pawn-ending bit
-  bool endingMode;         // the stage is an ending, or captures made it one
-  bool endingByCaptures;   // endgameAfterCaptures of this node
-};
 
 // Which endgame recogniser answered, for the eval view.
 enum EndingRule : uint8_t {

@@ -1,5 +1,4 @@
-// Move ordering: the capture scorer that the generator calls for every
-// tactical move, the staged picker, killers and history.
+// Move ordering: the staged picker, killers and history.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +18,6 @@ constexpr uint8_t StageDone = 6;
 constexpr int32_t GoodCaptureFloor = -101;
 // Quiet moves above this are the current ply's killers.
 constexpr int32_t KillerFloor = 2147483146;
-
-// Ordering score of a capture or promotion: the gain, or an estimate of
-// the loss when the victim's square is defended.
-int32_t scoreCapture(const Position& pos, Move m);
 
 // The next move to try at this node, or 0 when none is left.
 Move pickNext(Position& pos, PlyState& node);

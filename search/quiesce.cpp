@@ -1,3 +1,5 @@
+#include "search/quiesce.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -6,10 +8,10 @@
 #include "board/movegen.h"
 #include "egtb/probe.h"
 #include "eval/evaluate.h"
-#include "eval/prepare.h"
-#include "search/hashtable.h"
+#include "eval/root.h"
+#include "hash/hashtable.h"
+#include "search/nodescore.h"
 #include "search/ordering.h"
-#include "search/search.h"
 #include "search/searchvars.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "board/geometry.h"
@@ -10,12 +11,14 @@
 #include "egtb/probe.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
-#include "eval/prepare.h"
-#include "frontend/control.h"
-#include "frontend/poll.h"
-#include "search/hashtable.h"
+#include "eval/root.h"
+#include "hash/hashtable.h"
+#include "search/nodescore.h"
 #include "search/ordering.h"
+#include "search/poll.h"
+#include "search/quiesce.h"
 #include "search/searchvars.h"
+#include "services/control.h"
 
 SearchVars sv;
 
@@ -231,36 +234,401 @@ Move firstMoveAbove(Position& pos, PlyState& node, int32_t bound, int depth, int
 
 }  // namespace
 
-int repetitions(const Position& pos, const PlyState& node, int wanted) {
-  const uint32_t key = node.key[1];
-  int found = 0;
-  for (const uint32_t* k = pos.repetitionTop - 4; k >= node.repetitionBase; k -= 2)
-    if (*k == key && ++found >= wanted) break;
-  return found;
+namespace {
+
+// A step that leaves the node to the next one.
+constexpr int32_t NoResult = INT32_MIN;
+
+// What the steps of one node share: the window and the depth as the steps
+// change them, and what the table and the null move learned on the way.
+struct NodeFrame {
+  int32_t alpha, beta;
+  const int32_t alphaIn;  // the window's lower edge on entry
+  int depth;
+  int threatExtensions;
+  const int nodeType;
+  const bool checked;
+  bool fiftyReached;
+  int ext;            // plies the node was extended by
+  int32_t e;          // the material part
+  int32_t upper, lower;  // the evaluation's extremes for the side to move
+  bool futile;
+  int32_t futileMargin;
+  bool mateThreat;
+  bool singularOff;
+  int singularIncrement;
+  bool skipNull;
+  bool tableLowerCurrent;  // a current lower bound deep enough to lift the first score
+  int32_t tableLowerScore;
+};
+
+// Steps 4-5. Endgame databases, after a capture within their window or two
+// plies from the root.
+int32_t probeDatabases(Position& pos, PlyState& node, const NodeFrame& f) {
+  const int ply = node.plyIndex;
+  const bool tactical = isTactical(parentOf(node).move);
+  if (node.pieceTotal <= sv.bitbaseLimit &&
+      ((tactical && ply <= sv.iterationDepth - sv.bitbaseWindow) || (ply == 2 && !f.fiftyReached))) {
+    const int32_t v = probeBitbases(pos, node);
+    if (v != DatabaseNotCovered) {
+      ++sv.bitbaseHits;
+      if (!sideSearchActive() && sv.nextPoll >= 5) sv.nextPoll -= 5;
+      return bitbaseScore(node, v);
+    }
+  }
+  if (node.pieceTotal <= sv.tablebaseLimit &&
+      ((tactical && ply <= sv.iterationDepth - sv.tablebaseWindow) || (ply == 2 && !f.fiftyReached))) {
+    const int32_t v = probeTablebases(pos, node);
+    if (v != DatabaseNotCovered) {
+      ++sv.tablebaseHits;
+      sv.nextPoll = sv.nextPoll >= 250 ? sv.nextPoll - 250 : 0;
+      if (v > 0) return v - ply;
+      if (v < 0) return v + ply;
+      return 0;
+    }
+  }
+  return NoResult;
 }
 
-int32_t bitbaseScore(const PlyState& node, int32_t v) {
+// Step 8. Razoring and futility, for a quiet node far below alpha.
+void razorAndFutility(const Position& pos, PlyState& node, NodeFrame& f) {
+  if (f.checked || f.ext != 0) return;
   const int ply = node.plyIndex, us = node.side;
-  if (v > 0) return v - ply;
-  if (v < 0) return v + ply;
-  return node.material[us] > node.material[1 - us]   ? 1
-         : node.material[us] < node.material[1 - us] ? -1
-                                                      : 0;
+  if (node.hanging && ply > sv.hangingPly) f.depth -= 1;
+  if (!sv.futilityOn || f.upper + f.e >= f.alpha) return;
+  const int32_t g = largestThreat(pos, us);
+  if (f.upper + f.e + g < f.alpha) {
+    // Far below alpha: without a passer of ours a small threat cannot
+    // make up the distance; otherwise ask for a queen's worth more.
+    const PawnEntry* pawns = g < 1055 ? findPawnEntry(node) : nullptr;
+    if ((pawns && !pawns->passed[us]) || f.alpha > f.upper + f.e + 1055) f.depth -= 2;
+  }
+  if (f.upper + f.e + 325 < f.alpha && f.depth <= sv.futilityDepth) {
+    f.futile = true;
+    f.futileMargin = f.upper + f.e + 325;
+  }
 }
 
-int32_t repetitionScore(const PlyState& node) {
-  const int32_t shifted = node.plyIndex >> sv.drawShift;
-  if (inCheck(node)) return -shifted;
-  if (node.plyIndex > 0 && ((&node)[-1].flags & FlagInCheck)) return shifted;
+// A mate threat extends the node once more, within the limits.
+void extendForThreat(const PlyState& node, NodeFrame& f) {
+  if (f.alpha - ThreatMargin <= f.e && !sideSearchActive() && f.ext == 0 &&
+      f.threatExtensions < ThreatExtensionsMax && node.plyIndex < sv.iterationDepth) {
+    ++f.threatExtensions;
+    ++f.depth;
+  }
+}
+
+// Step 11. The table: moves to try first, marks, a narrower window or a cut.
+int32_t probeTable(Position& pos, PlyState& node, NodeFrame& f) {
+  const int ply = node.plyIndex;
+  TableEntry hit;
+  if (!probe(node, hit)) return NoResult;
+  const Move tm = entryMove(hit);
+  const int d = entryDepth(hit);
+  if (ply <= 2 && (repetitions(pos, node, 1) >= 1 || moveRepeats(pos, node, tm))) return NoResult;
+  if ((pos.repetitionTop - node.repetitionBase) + d > 99 && d != 100) return NoResult;
+
+  node.hashMove = tm;
+  node.hashMove2 = entrySecondMove(hit);
+  if (entryFlags(hit) & EntryThreat) {
+    node.flags |= FlagMateThreat;
+    f.mateThreat = true;
+    extendForThreat(node, f);
+  }
+  if (!stampAllowsCut(hit)) return NoResult;
+  if (d > 0 && isLowerBound(hit)) node.flags |= FlagExpectFailHigh;
+  if (d > 0 && isUpperBound(hit)) node.flags |= FlagExpectFailLow;
+  if (entrySingular(hit)) {
+    node.flags |= FlagSingular;
+    if (sv.singularOn && ply < sv.singularPlyLimit && !sideSearchActive() && f.ext == 0) {
+      ++f.depth;
+      f.singularIncrement = 1;
+    }
+    f.singularOff = true;
+  }
+  const int32_t s = scoreFromTable(hit, ply);
+  if (isLowerBound(hit) && d >= f.depth && entryAge(hit) == hashTables.age)
+    f.tableLowerCurrent = true, f.tableLowerScore = s;
+  // A score through a move that repeats may only cut towards the draw.
+  const bool mayCut = f.depth <= d && (s == 0 || !moveRepeats(pos, node, tm) ||
+                                       (isLowerBound(hit) && s <= 0) ||
+                                       (isUpperBound(hit) && s >= 0));
+  if (mayCut) {
+    bool cut = isExact(hit);
+    if (isLowerBound(hit)) {
+      if (s > f.alpha && sv.windowNarrowing) f.alpha = s;
+      cut = s >= f.beta;
+    } else if (isUpperBound(hit)) {
+      if (s < f.beta && sv.windowNarrowing) f.beta = s;
+      cut = s <= f.alpha;
+    }
+    if (cut) {
+      node.bestMove = tm;
+      node.score = s;
+      return s;
+    }
+  }
+  if (isUpperBound(hit) && d >= f.depth - 3 && s < f.beta) f.skipNull = true;
+  return NoResult;
+}
+
+// Step 12. The null move: a cut when passing holds beta, else the threat
+// the opponent would carry out.
+int32_t tryNullMove(Position& pos, PlyState& node, NodeFrame& f) {
+  const int ply = node.plyIndex, us = node.side;
+  const int32_t beta = f.beta;
+  node.move = MoveNull;
+  PlyState* child = makeMove(pos, node);
+  int r = 3;
+  if (f.ext == 0 && (f.depth - 3 >= sv.r4Depth || f.lower + f.e > beta + 325)) r = 4;
+  int32_t t = std::abs(beta) <= MateBound ? beta - std::min(ply - 1, 5) : beta;
+  if (((t <= 0 && 0 <= beta) || (beta <= 0 && 0 <= t)) && !anyPawns(node)) t = beta;
+  ++sv.nullSearches;
+  const int32_t score = -search(*child, -t, -t + 1, std::max(f.depth - r, 0), false,
+                                f.threatExtensions, CutNode);
+  --sv.nullSearches;
+  unmakeMove(pos, node);
+  if (searchControl.stopRequested) return 0;
+  if (score >= t) {
+    const bool kingUnsafe = f.depth - r <= 0 && !(gameStage & StageEndingMask) &&
+                            queenThreatensKing(pos, us);
+    if (f.nodeType != PvNode && !kingUnsafe) {
+      node.bestMove = 0;
+      node.score = std::max(score, beta);
+      finishNode(node, f.depth, f.alphaIn, beta, 0, f.mateThreat);
+      return node.score;
+    }
+    return NoResult;
+  }
+  node.threatMove = child->bestMove;
+  if (score <= -MateBound) {
+    node.flags |= FlagMateThreat;
+    f.mateThreat = true;
+  }
+  const bool parentReduced = ply > 0 && parentOf(node).reduced;
+  if (f.mateThreat && !node.hanging && parentReduced) return f.alpha - 1;
+  if (f.mateThreat) extendForThreat(node, f);
+  if (parentReduced && threatConnected(pos, parentOf(node).move, node.threatMove))
+    return f.alpha - 1;
+  return NoResult;
+}
+
+// Step 13. Multi-cut: two shallow cuts among the first moves end an
+// expected cut node; one still makes its move the first to try.
+int32_t tryMultiCut(Position& pos, PlyState& node, NodeFrame& f) {
+  const int32_t beta = f.beta;
+  int r = std::max(f.depth - 3, 0);
+  if (r >= sv.multiCutR4Depth || beta + 325 < f.lower + f.e) r = std::max(r - 1, 0);
+  Move firstCut = 0;
+  int cuts = 0;
+  int tried = 0;
+  for (Move m = pickNext(pos, node); m && tried < MultiCutTries; m = pickNext(pos, node)) {
+    node.move = m;
+    PlyState* child = makeMove(pos, node);
+    if (!child) continue;
+    ++tried;
+    const int32_t score = -search(*child, -beta - 1, -beta, r, sv.nullMoveOn, f.threatExtensions, CutNode);
+    unmakeMove(pos, node);
+    if (searchControl.stopRequested) return 0;
+    if (score <= -MateBound) break;
+    if (score > beta) {
+      if (!firstCut) firstCut = m;
+      cuts += score >= MateBound ? 2 : 1;
+      if (cuts >= 2) {
+        node.score = beta;
+        node.bestMove = firstCut;
+        finishNode(node, f.depth, f.alphaIn, beta, m, f.mateThreat);
+        return beta;
+      }
+    }
+  }
+  if (firstCut) node.hashMove = firstCut;
+  resetPicker(node);
+  return NoResult;
+}
+
+// A cut node whose first move failed low: shallow passes at rising depths
+// look for the move that cuts, to start the move loop over with it. False
+// when the search was stopped.
+bool redeepenFailedCut(Position& pos, PlyState& node, NodeFrame& f) {
+  bool stopped = false;
+  ++sv.iidSearches;
+  for (int d2 = (f.depth % 2 == 0) ? 1 : 2; d2 <= f.depth - 3 && !stopped; d2 += 2) {
+    resetPicker(node);
+    if (const Move cut = firstMoveAbove(pos, node, f.beta, d2, f.threatExtensions, 0, stopped))
+      node.hashMove = cut;
+  }
+  --sv.iidSearches;
+  if (stopped) return false;
+  resetPicker(node);
+  f.alpha = f.alphaIn;
+  return true;
+}
+
+// Step 15, one later move: a null window, perhaps reduced first, and a
+// re-search with the full window when it lands inside; the node's best
+// move and score take it when it is better.
+void searchLaterMove(Position& pos, PlyState& node, PlyState& child, Move m, bool lmrAllowed,
+                        bool directCheck, const NodeFrame& f) {
+  const int fullDepth = f.depth - f.singularIncrement - 1;
+  const int32_t alpha = f.alpha, beta = f.beta;
+  bool searchedFull = true;
+  int32_t score = -MateScore;
+  if (lmrAllowed && node.generated == (GeneratedTactical | GeneratedQuiet) &&
+      node.movesTried >= 5 && 4 * node.movesTried > node.movesGenerated && !isTactical(m) &&
+      !directCheck) {
+    node.reduced = f.nodeType == PvNode ? 2 : 1;
+    score = -search(child, -alpha - 1, -alpha, std::max(f.depth - f.singularIncrement - 3, 0),
+                    sv.nullMoveOn, f.threatExtensions, CutNode);
+    node.reduced = 0;
+    searchedFull = score > node.score;
+  }
+  if (searchedFull && !searchControl.stopRequested) {
+    score = -search(child, -alpha - 1, -alpha, fullDepth, sv.nullMoveOn, f.threatExtensions, CutNode);
+    if (!isTactical(m) && score <= alpha && node.score <= alpha && !sv.singularTests)
+      addHistory(pos, node.side, m, -1);
+  }
+  if (searchControl.stopRequested || !searchedFull || score <= node.score) return;
+  if (score > alpha && score < beta) {
+    const int32_t r2 = -search(child, -beta, -score + 1, fullDepth, sv.nullMoveOn,
+                               f.threatExtensions, PvNode);
+    if (r2 >= score) {
+      score = r2;
+    } else if (r2 > alpha && !searchControl.stopRequested) {
+      const int32_t r3 = -search(child, -beta, -alpha, fullDepth, sv.nullMoveOn,
+                                 f.threatExtensions, PvNode);
+      score = r3 > node.score ? r3 : node.score;
+    } else {
+      score = node.score;  // fails low after all
+    }
+  }
+  if (score > node.score) {
+    node.score = score;
+    node.bestMove = m;
+  }
+}
+
+// How the move loop ended.
+enum LoopEnd { LoopDone, LoopRestart, LoopResult };
+
+// Step 15. One pass over the moves. LoopResult leaves the node's value in
+// `result`; LoopRestart asks for another pass (after re-deepening).
+LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepened,
+                    int32_t& result) {
+  const int ply = node.plyIndex;
+  node.score = -MateScore - 1;
+  node.bestMove = 0;
+  bool lmrAllowed = false;
+  bool anyLegal = false;
+
+  Move m;
+  while ((m = pickNext(pos, node))) {
+    const bool first = !anyLegal;
+    const bool directCheck = givesDirectCheck(pos, m);
+    if (!first && f.futile && gainOf(m) + f.futileMargin <= f.alpha && !directCheck) continue;
+    node.move = m;
+    prefetchEntries(1 - node.side, childIndexKey(node, m));
+    PlyState* child = makeMove(pos, node);
+    if (!child) continue;
+    anyLegal = true;
+    if (f.fiftyReached) {
+      unmakeMove(pos, node);
+      result = 0;
+      return LoopResult;
+    }
+    ++node.movesTried;
+
+    if (!first) {
+      searchLaterMove(pos, node, *child, m, lmrAllowed, directCheck, f);
+      unmakeMove(pos, node);
+      if (searchControl.stopRequested) {
+        result = 0;
+        return LoopResult;
+      }
+      if (node.score > f.alpha) {
+        if (node.score >= f.beta) break;
+        f.alpha = node.score;
+      }
+      continue;
+    }
+
+    // The first move gets the full window.
+    int32_t score;
+    if (f.futile && !directCheck && f.alpha >= gainOf(m) + f.futileMargin) {
+      score = f.futileMargin;
+    } else {
+      score = -search(*child, -f.beta, -f.alpha, f.depth - 1, sv.nullMoveOn, f.threatExtensions,
+                      -f.nodeType);
+      if (f.tableLowerCurrent && f.tableLowerScore > score) score = f.tableLowerScore;
+    }
+    unmakeMove(pos, node);
+    if (searchControl.stopRequested) {
+      result = 0;
+      return LoopResult;
+    }
+    node.score = score;
+    node.bestMove = m;
+    if (score > f.alpha) {
+      if (score >= f.beta) break;
+      f.alpha = score;
+    } else {
+      if (ply > 0 && parentOf(node).reduced &&
+          ((node.flags & FlagExpectFailHigh) || f.nodeType == PvNode)) {
+        result = f.alpha - 1;
+        return LoopResult;
+      }
+      if (f.depth > 3 && (node.flags & FlagExpectFailHigh) && !redeepened) {
+        redeepened = true;
+        if (!redeepenFailedCut(pos, node, f)) {
+          result = 0;
+          return LoopResult;
+        }
+        return LoopRestart;
+      }
+    }
+    lmrAllowed = sv.lateMoveReductionOn && f.depth - f.singularIncrement > 2 && !f.checked;
+  }
+
+  if (!anyLegal) {
+    node.bestMove = 0;
+    result = f.checked ? ply - MateScore : 0;
+    return LoopResult;
+  }
+  return LoopDone;
+}
+
+// Step 17. Is the best move the only good one? Every other move is tried
+// at reduced depth against its score less a margin. 1 singular, 0 not,
+// -1 stopped; the node's best move and score are as before unless singular.
+int singularTest(Position& pos, PlyState& node, NodeFrame& f) {
+  const int32_t target = node.score - SingularMargin;
+  const int limit = isTactical(node.bestMove) ? sv.singularPlyLimit / 2 : sv.singularPlyLimit;
+  if (node.plyIndex >= limit) return 0;
+  const int d2 = f.depth - 3 >= sv.r4Depth ? f.depth - 4 : f.depth - 3;
+  const Move best = node.bestMove;
+  const int32_t bestScore = node.score;
+  bool stopped = false;
+  ++sv.singularTests;
+  resetPicker(node);
+  const bool singular = !firstMoveAbove(pos, node, target, d2, f.threatExtensions, best, stopped);
+  --sv.singularTests;
+  if (stopped) return -1;
+  if (singular) {
+    node.hashMove = best;
+    return 1;
+  }
+  node.bestMove = best;
+  node.score = bestScore;
   return 0;
 }
+
+}  // namespace
 
 int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool nullAllowed,
                int threatExtensions, int nodeType) {
   Position& pos = position;
   const int ply = node.plyIndex;
   const int us = node.side;
-  const bool checked = inCheck(node);
 
   // Step 1. Periodic check.
   if (sv.nodes >= sv.nextPoll) pollSearch(pos);
@@ -269,70 +637,37 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
   // Step 2. Repetition.
   if (repetitions(pos, node, ply < 3 ? 2 : 1) >= (ply < 3 ? 2 : 1)) return repetitionScore(node);
 
+  NodeFrame f{alpha, beta, alpha, depth, threatExtensions, nodeType, inCheck(node),
+              false, 0, 0, 0, 0, false, 0, false, !sv.singularOn, 0, false,
+              false, 0};
+
   // Step 3. Fifty moves: in check a mate still counts, so look for a move first.
-  const bool fiftyReached = pos.repetitionTop - node.repetitionBase >= 100;
-  if (fiftyReached && !checked) return 0;
+  f.fiftyReached = pos.repetitionTop - node.repetitionBase >= 100;
+  if (f.fiftyReached && !f.checked) return 0;
 
   // Steps 4-5. Endgame databases.
   if (ply > 0) {
-    const Move last = parentOf(node).move;
-    const bool tactical = isTactical(last);
-    if (node.pieceTotal <= sv.bitbaseLimit &&
-        ((tactical && ply <= sv.iterationDepth - sv.bitbaseWindow) || (ply == 2 && !fiftyReached))) {
-      const int32_t v = probeBitbases(pos, node);
-      if (v != DatabaseNotCovered) {
-        ++sv.bitbaseHits;
-        if (!sideSearchActive() && sv.nextPoll >= 5) sv.nextPoll -= 5;
-        return bitbaseScore(node, v);
-      }
-    }
-    if (node.pieceTotal <= sv.tablebaseLimit &&
-        ((tactical && ply <= sv.iterationDepth - sv.tablebaseWindow) || (ply == 2 && !fiftyReached))) {
-      const int32_t v = probeTablebases(pos, node);
-      if (v != DatabaseNotCovered) {
-        ++sv.tablebaseHits;
-        sv.nextPoll = sv.nextPoll >= 250 ? sv.nextPoll - 250 : 0;
-        if (v > 0) return v - ply;
-        if (v < 0) return v + ply;
-        return 0;
-      }
-    }
+    const int32_t v = probeDatabases(pos, node, f);
+    if (v != NoResult) return v;
   }
 
   // Step 6. Static conditions and the hanging test.
   if (insufficientMaterial(node)) return 0;
-  if (ply >= MaxPly - 1) return alpha;
-  const int32_t e = materialScore(node);
+  if (ply >= MaxPly - 1) return f.alpha;
+  f.e = materialScore(node);
   node.hanging = lastMoveHangs(pos, node);
 
   // Step 7. Extensions.
-  const int ext = extensionFor(pos, node, depth);
-  depth += ext;
+  f.ext = extensionFor(pos, node, f.depth);
+  f.depth += f.ext;
 
   // Step 8. Razoring and futility.
-  const int32_t upper = evalMax[us];
-  const int32_t lower = evalMin[us];
-  bool futile = false;
-  int32_t futileMargin = 0;
-  if (!checked && ext == 0) {
-    if (node.hanging && ply > sv.hangingPly) depth -= 1;
-    if (sv.futilityOn && upper + e < alpha) {
-      const int32_t g = largestThreat(pos, us);
-      if (upper + e + g < alpha) {
-        // Far below alpha: without a passer of ours a small threat cannot
-        // make up the distance; otherwise ask for a queen's worth more.
-        const PawnEntry* pawns = g < 1055 ? findPawnEntry(node) : nullptr;
-        if ((pawns && !pawns->passed[us]) || alpha > upper + e + 1055) depth -= 2;
-      }
-      if (upper + e + 325 < alpha && depth <= sv.futilityDepth) {
-        futile = true;
-        futileMargin = upper + e + 325;
-      }
-    }
-  }
+  f.upper = evalMax[us];
+  f.lower = evalMin[us];
+  razorAndFutility(pos, node, f);
 
   // Step 9. Quiescence at the horizon.
-  if (depth < 1) return quiesce(node, alpha, beta, depth);
+  if (f.depth < 1) return quiesce(node, f.alpha, f.beta, f.depth);
 
   // Step 10.
   ++sv.nodes;
@@ -341,334 +676,77 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
   node.bestMove = 0;
   node.threatMove = 0;
   resetPicker(node);
-  const int32_t alphaIn = alpha;
-  bool mateThreat = false;
-  bool singularOff = !sv.singularOn;
-  int singularIncrement = 0;
-  bool skipNull = false;
-  bool tableLowerCurrent = false;  // a current lower bound deep enough to lift the first score
-  int32_t tableLowerScore = 0;
 
   // Step 11. Table probe.
-  TableEntry hit;
-  if (sv.useTable && probe(node, hit)) {
-    const Move tm = entryMove(hit);
-    const int d = entryDepth(hit);
-    bool refused = false;
-    if (ply <= 2) {
-      if (repetitions(pos, node, 1) >= 1) refused = true;
-      else if (moveRepeats(pos, node, tm))
-        refused = true;
-    }
-    if ((pos.repetitionTop - node.repetitionBase) + d > 99 && d != 100) refused = true;
-    if (!refused) {
-      node.hashMove = tm;
-      node.hashMove2 = entrySecondMove(hit);
-      if (entryFlags(hit) & EntryThreat) {
-        node.flags |= FlagMateThreat;
-        mateThreat = true;
-        if (alpha - ThreatMargin <= e && !sideSearchActive() && ext == 0 &&
-            threatExtensions < ThreatExtensionsMax && ply < sv.iterationDepth) {
-          ++threatExtensions;
-          ++depth;
-        }
-      }
-      if (stampAllowsCut(hit)) {
-        if (d > 0 && isLowerBound(hit)) node.flags |= FlagExpectFailHigh;
-        if (d > 0 && isUpperBound(hit)) node.flags |= FlagExpectFailLow;
-        if (entrySingular(hit)) {
-          node.flags |= FlagSingular;
-          if (sv.singularOn && ply < sv.singularPlyLimit && !sideSearchActive() && ext == 0) {
-            ++depth;
-            singularIncrement = 1;
-          }
-          singularOff = true;
-        }
-        const int32_t s = scoreFromTable(hit, ply);
-        if (isLowerBound(hit) && d >= depth && entryAge(hit) == hashTables.age)
-          tableLowerCurrent = true, tableLowerScore = s;
-        if (depth <= d) {
-          bool mayCut = true;
-          if (s != 0 && moveRepeats(pos, node, tm))
-            mayCut = (isLowerBound(hit) && s <= 0) || (isUpperBound(hit) && s >= 0);
-          if (mayCut) {
-            if (isLowerBound(hit)) {
-              if (s > alpha && sv.windowNarrowing) alpha = s;
-              if (s >= beta) {
-                node.bestMove = tm;
-                node.score = s;
-                return s;
-              }
-            } else if (isUpperBound(hit)) {
-              if (s < beta && sv.windowNarrowing) beta = s;
-              if (s <= alpha) {
-                node.bestMove = tm;
-                node.score = s;
-                return s;
-              }
-            } else {
-              node.bestMove = tm;
-              node.score = s;
-              return s;
-            }
-          }
-        }
-        if (isUpperBound(hit) && d >= depth - 3 && s < beta) skipNull = true;
-      }
-    }
+  if (sv.useTable) {
+    const int32_t v = probeTable(pos, node, f);
+    if (v != NoResult) return v;
   }
 
   // Step 12. Null move.
-  if (nullAllowed && !skipNull && depth > 1 && !checked &&
-      !(node.flags & (FlagMateThreat | FlagExpectFailLow)) && upper + e > alpha &&
+  if (nullAllowed && !f.skipNull && f.depth > 1 && !f.checked &&
+      !(node.flags & (FlagMateThreat | FlagExpectFailLow)) && f.upper + f.e > f.alpha &&
       (!(gameStage & StageEndingMask) || ownKingCanStep(pos, us)) &&
       (node.phase[White] || node.phase[Black] || mobilePawns(pos, us) >= 2)) {
-    node.move = MoveNull;
-    PlyState* child = makeMove(pos, node);
-    int r = 3;
-    if (ext == 0 && (depth - 3 >= sv.r4Depth || lower + e > beta + 325)) r = 4;
-    int32_t t = std::abs(beta) <= MateBound ? beta - std::min(ply - 1, 5) : beta;
-    if (((t <= 0 && 0 <= beta) || (beta <= 0 && 0 <= t)) && !anyPawns(node)) t = beta;
-    ++sv.nullSearches;
-    const int32_t score = -search(*child, -t, -t + 1, std::max(depth - r, 0), false,
-                                  threatExtensions, CutNode);
-    --sv.nullSearches;
-    unmakeMove(pos, node);
-    if (searchControl.stopRequested) return 0;
-    if (score >= t) {
-      const bool kingUnsafe = depth - r <= 0 && !(gameStage & StageEndingMask) &&
-                              queenThreatensKing(pos, us);
-      if (nodeType != PvNode && !kingUnsafe) {
-        node.bestMove = 0;
-        node.score = std::max(score, beta);
-        finishNode(node, depth, alphaIn, beta, 0, mateThreat);
-        return node.score;
-      }
-    } else {
-      node.threatMove = child->bestMove;
-      if (score <= -MateBound) {
-        node.flags |= FlagMateThreat;
-        mateThreat = true;
-      }
-      const bool parentReduced = ply > 0 && parentOf(node).reduced;
-      if (mateThreat && !node.hanging && parentReduced) return alpha - 1;
-      if (mateThreat && alpha - ThreatMargin <= e && !sideSearchActive() && ext == 0 &&
-          threatExtensions < ThreatExtensionsMax && ply < sv.iterationDepth) {
-        ++threatExtensions;
-        ++depth;
-      }
-      if (parentReduced && threatConnected(pos, parentOf(node).move, node.threatMove))
-        return alpha - 1;
-    }
+    const int32_t v = tryNullMove(pos, node, f);
+    if (v != NoResult) return v;
   }
 
   // Step 13. Multi-cut.
-  if (depth > 2 && sv.multiCutOn && nodeType != PvNode && ext == 0 &&
+  if (f.depth > 2 && sv.multiCutOn && f.nodeType != PvNode && f.ext == 0 &&
       (node.flags & (FlagInCheck | FlagMateThreat | FlagExpectFailHigh | FlagSingular)) ==
           FlagExpectFailHigh &&
       (ply < 2 || !(((&node)[-1].flags | (&node)[-2].flags) & FlagInCheck)) &&
       !endgameAfterCaptures[node.capturedKinds] && !queenThreatensKing(pos, us)) {
-    int r = std::max(depth - 3, 0);
-    if (r >= sv.multiCutR4Depth || beta + 325 < lower + e) r = std::max(r - 1, 0);
-    Move firstCut = 0;
-    int cuts = 0;
-    int tried = 0;
-    for (Move m = pickNext(pos, node); m && tried < MultiCutTries; m = pickNext(pos, node)) {
-      node.move = m;
-      PlyState* child = makeMove(pos, node);
-      if (!child) continue;
-      ++tried;
-      const int32_t score = -search(*child, -beta - 1, -beta, r, sv.nullMoveOn, threatExtensions, CutNode);
-      unmakeMove(pos, node);
-      if (searchControl.stopRequested) return 0;
-      if (score <= -MateBound) break;
-      if (score > beta) {
-        if (!firstCut) firstCut = m;
-        cuts += score >= MateBound ? 2 : 1;
-        if (cuts >= 2) {
-          node.score = beta;
-          node.bestMove = firstCut;
-          finishNode(node, depth, alphaIn, beta, m, mateThreat);
-          return beta;
-        }
-      }
-    }
-    if (firstCut) node.hashMove = firstCut;
-    resetPicker(node);
+    const int32_t v = tryMultiCut(pos, node, f);
+    if (v != NoResult) return v;
   }
 
   // Step 14. Internal iterative deepening.
-  if (depth > 3 && !node.hashMove) {
+  if (f.depth > 3 && !node.hashMove) {
     bool stopped = false;
     ++sv.iidSearches;
-    node.hashMove = firstMoveAbove(pos, node, beta, std::min(depth / 2, depth - 3), threatExtensions, 0, stopped);
+    node.hashMove = firstMoveAbove(pos, node, f.beta, std::min(f.depth / 2, f.depth - 3),
+                                   f.threatExtensions, 0, stopped);
     --sv.iidSearches;
     if (stopped) return 0;
     resetPicker(node);
   }
 
-  // Step 15. The move loop; it runs again after re-deepening a failed cut
-  // node and after finding the best move singular.
+  // Steps 15-17. The move loop; it runs again after re-deepening a failed
+  // cut node and after finding the best move singular.
   bool redeepened = false;
   bool singularTried = false;
-  Move secondMove = 0;
   for (;;) {
-    node.score = -MateScore - 1;
-    node.bestMove = 0;
-    bool restart = false;
-    bool lmrAllowed = false;
-    bool anyLegal = false;
-
-    Move m;
-    while ((m = pickNext(pos, node))) {
-      const bool first = !anyLegal;
-      const bool directCheck = givesDirectCheck(pos, m);
-      if (!first && futile && gainOf(m) + futileMargin <= alpha && !directCheck) continue;
-      node.move = m;
-      prefetchEntries(1 - node.side, childIndexKey(node, m));
-      PlyState* child = makeMove(pos, node);
-      if (!child) continue;
-      anyLegal = true;
-      if (fiftyReached) {
-        unmakeMove(pos, node);
-        return 0;
-      }
-      ++node.movesTried;
-      int32_t score;
-
-      if (first) {
-        // The first move gets the full window.
-        if (futile && !directCheck && alpha >= gainOf(m) + futileMargin) {
-          score = futileMargin;
-        } else {
-          score = -search(*child, -beta, -alpha, depth - 1, sv.nullMoveOn, threatExtensions, -nodeType);
-          if (tableLowerCurrent && tableLowerScore > score) score = tableLowerScore;
-        }
-        unmakeMove(pos, node);
-        if (searchControl.stopRequested) return 0;
-        node.score = score;
-        node.bestMove = m;
-        if (score > alpha) {
-          if (score >= beta) break;
-          alpha = score;
-        } else {
-          if (ply > 0 && parentOf(node).reduced &&
-              ((node.flags & FlagExpectFailHigh) || nodeType == PvNode))
-            return alpha - 1;
-          // A cut node that failed low: deepen the ordering and start over.
-          if (depth > 3 && (node.flags & FlagExpectFailHigh) && !redeepened) {
-            redeepened = true;
-            bool stopped = false;
-            ++sv.iidSearches;
-            for (int d2 = (depth % 2 == 0) ? 1 : 2; d2 <= depth - 3 && !stopped; d2 += 2) {
-              resetPicker(node);
-              if (const Move cut = firstMoveAbove(pos, node, beta, d2, threatExtensions, 0, stopped))
-                node.hashMove = cut;
-            }
-            --sv.iidSearches;
-            if (stopped) return 0;
-            resetPicker(node);
-            alpha = alphaIn;
-            restart = true;
-            break;
-          }
-        }
-        lmrAllowed = sv.lateMoveReductionOn && depth - singularIncrement > 2 && !checked;
-        continue;
-      }
-
-      // Later moves: null window, perhaps reduced.
-      const int fullDepth = depth - singularIncrement - 1;
-      bool searchedFull = true;
-      score = -MateScore;
-      if (lmrAllowed && node.generated == (GeneratedTactical | GeneratedQuiet) &&
-          node.movesTried >= 5 && 4 * node.movesTried > node.movesGenerated && !isTactical(m) &&
-          !directCheck) {
-        node.reduced = nodeType == PvNode ? 2 : 1;
-        score = -search(*child, -alpha - 1, -alpha, std::max(depth - singularIncrement - 3, 0),
-                        sv.nullMoveOn, threatExtensions, CutNode);
-        node.reduced = 0;
-        searchedFull = score > node.score;
-      }
-      if (searchedFull && !searchControl.stopRequested) {
-        score = -search(*child, -alpha - 1, -alpha, fullDepth, sv.nullMoveOn, threatExtensions, CutNode);
-        if (!isTactical(m) && score <= alpha && node.score <= alpha && !sv.singularTests)
-          addHistory(pos, us, m, -1);
-      }
-      if (!searchControl.stopRequested && searchedFull && score > node.score) {
-        if (score > alpha && score < beta) {
-          const int32_t r2 = -search(*child, -beta, -score + 1, fullDepth, sv.nullMoveOn,
-                                     threatExtensions, PvNode);
-          if (r2 >= score) {
-            score = r2;
-          } else if (r2 > alpha && !searchControl.stopRequested) {
-            const int32_t r3 = -search(*child, -beta, -alpha, fullDepth, sv.nullMoveOn,
-                                       threatExtensions, PvNode);
-            score = r3 > node.score ? r3 : node.score;
-          } else {
-            score = node.score;  // fails low after all
-          }
-        }
-        if (score > node.score) {
-          node.score = score;
-          node.bestMove = m;
-        }
-      }
-      unmakeMove(pos, node);
-      if (searchControl.stopRequested) return 0;
-      if (node.score > alpha) {
-        if (node.score >= beta) break;
-        alpha = node.score;
-      }
-    }
-    if (restart) continue;
-
-    if (!anyLegal) {
-      node.bestMove = 0;
-      return checked ? ply - MateScore : 0;
-    }
+    int32_t result = 0;
+    const LoopEnd end = searchMoves(pos, node, f, redeepened, result);
+    if (end == LoopResult) return result;
+    if (end == LoopRestart) continue;
 
     // Step 16. End of node.
     if (searchControl.stopRequested) return 0;
-    finishNode(node, depth, alphaIn, beta, secondMove, mateThreat);
-    if (node.score > alphaIn && node.bestMove && !isTactical(node.bestMove)) {
-      if (node.score >= beta) updateKillers(pos, node, node.bestMove);
-      addHistory(pos, us, node.bestMove, (depth + 1) * (depth + 1) * (depth + 1));
+    finishNode(node, f.depth, f.alphaIn, f.beta, 0, f.mateThreat);
+    if (node.score > f.alphaIn && node.bestMove && !isTactical(node.bestMove)) {
+      if (node.score >= f.beta) updateKillers(pos, node, node.bestMove);
+      addHistory(pos, us, node.bestMove, (f.depth + 1) * (f.depth + 1) * (f.depth + 1));
     }
 
-    // Step 17. Singular extension: is the best move the only good one?
-    if (depth > 3 && !singularOff && !singularTried && !sideSearchActive() && !sv.singularTests &&
-        ext == 0 && !node.hanging && node.score > -MateBound && node.score < MateBound &&
-        !endgameAfterCaptures[node.capturedKinds] && node.bestMove) {
+    // Step 17. Singular extension.
+    if (f.depth > 3 && !f.singularOff && !singularTried && !sideSearchActive() &&
+        !sv.singularTests && f.ext == 0 && !node.hanging && node.score > -MateBound &&
+        node.score < MateBound && !endgameAfterCaptures[node.capturedKinds] && node.bestMove) {
       singularTried = true;
-      const int32_t target = node.score - SingularMargin;
-      const int limit = isTactical(node.bestMove) ? sv.singularPlyLimit / 2 : sv.singularPlyLimit;
-      if (ply < limit) {
-        const int d2 = depth - 3 >= sv.r4Depth ? depth - 4 : depth - 3;
-        const Move best = node.bestMove;
-        const int32_t bestScore = node.score;
-        bool stopped = false;
-        ++sv.singularTests;
+      const int verdict = singularTest(pos, node, f);
+      if (verdict < 0) return 0;
+      if (verdict > 0) {
+        ++f.depth;
+        node.flags |= FlagSingular;
+        f.singularIncrement = 1;
+        f.alpha = f.alphaIn;
         resetPicker(node);
-        const bool singular = !firstMoveAbove(pos, node, target, d2, threatExtensions, best, stopped);
-        --sv.singularTests;
-        if (stopped) return 0;
-        if (singular) {
-          ++depth;
-          node.flags |= FlagSingular;
-          singularIncrement = 1;
-          node.hashMove = best;
-          alpha = alphaIn;
-          resetPicker(node);
-          continue;
-        }
-        node.bestMove = best;
-        node.score = bestScore;
+        continue;
       }
     }
-    break;
+    return node.score;
   }
-
-  // Step 18.
-  return node.score;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "board/capturescore.h"
 #include "board/position.h"
 
 // ---------------------------------------------------------------- constants
@@ -24,9 +25,6 @@ constexpr int PvNode = 0;
 constexpr int CutNode = 1;
 constexpr int AllNode = -1;
 
-// Piece values of futility, the hanging test and the capture scorer.
-constexpr int32_t SearchValue[PieceNb] = {0, 10000, 100, 325, 0, 325, 541, 1055,
-                                          0, 10000, 100, 325, 0, 325, 541, 1055};
 
 // ------------------------------------------------------------------ records
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/capturescore.h"
 #include "board/game.h"
 #include "board/legalmoves.h"
 #include "board/makemove.h"
@@ -12,21 +13,23 @@
 #include "eval/cache.h"
 #include "eval/evaluate.h"
 #include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval/settings.h"
 #include "eval/style.h"
 #include "eval/terms.h"
-#include "frontend/control.h"
-#include "frontend/limits.h"
-#include "frontend/options.h"
-#include "frontend/output.h"
-#include "frontend/poll.h"
-#include "frontend/report.h"
+#include "hash/hashtable.h"
 #include "platform/clock.h"
 #include "platform/cputime.h"
-#include "search/hashtable.h"
 #include "search/ordering.h"
+#include "search/poll.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/searchvars.h"
+#include "services/control.h"
+#include "services/limits.h"
+#include "services/options.h"
+#include "services/output.h"
+#include "services/pending.h"
 
 RootMove rootMoves[RootMovesMax + 1];
 int rootMoveCount;
@@ -518,7 +521,7 @@ void startSearch(Position& pos) {
 // A pondering or infinite search that ended by itself waits for the word
 // that lets it answer.
 void waitWhileNoAnswerIsWanted() {
-  if (!pollReadsInput) return;  // nobody could ever tell it to answer
+  if (!pendingCommandHandler) return;  // nobody could ever tell it to answer
   while (!searchControl.stopRequested &&
          (searchControl.searchState == SearchPondering || searchLimits.infinite)) {
     if (!handlePendingInput()) sleepMs(WaitSliceMs);

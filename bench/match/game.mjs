@@ -1,6 +1,7 @@
-// One refereed game under a repeating session clock: each side has `moves`
+// One refereed game. Under a repeating session clock each side has `moves`
 // moves in `timeMs`, plus `incMs` per move; completing a session adds a new
-// `timeMs` to what is left. The mover gets "go wtime W btime B movestogo N".
+// `timeMs` to what is left, and the mover gets "go wtime W btime B movestogo N".
+// With `moves` 0 the clock is base plus increment: no movestogo, no refill.
 import { Chess } from 'chess.js';
 import { within } from './uci_engine.mjs';
 
@@ -62,7 +63,8 @@ export async function playGame({ white, black, opening, clock, hardLimitMs, adju
   // The clocks as they stand, with the moves to go of `mover`.
   const clockText = (mover) => {
     const inc = clock.incMs ? ` winc ${clock.incMs} binc ${clock.incMs}` : '';
-    return `wtime ${ms(time.w.left)} btime ${ms(time.b.left)}${inc} movestogo ${time[mover].togo}`;
+    const togo = clock.moves ? ` movestogo ${time[mover].togo}` : '';
+    return `wtime ${ms(time.w.left)} btime ${ms(time.b.left)}${inc}${togo}`;
   };
 
   const end = (outcome) => ({ fault: null, ...outcome, san, plies: played.length - bookPlies, ponder, startFen });
@@ -130,7 +132,7 @@ export async function playGame({ white, black, opening, clock, hardLimitMs, adju
 
       const t = time[side];
       t.left = Math.max(0, t.left - r.elapsedMs) + clock.incMs;
-      if (--t.togo === 0) {
+      if (clock.moves && --t.togo === 0) {
         t.left += clock.timeMs;
         t.togo = clock.moves;
       }

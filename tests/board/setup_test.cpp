@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "board/game.h"
+#include "board/legalmoves.h"
 #include "board/movetext.h"
 #include "board/setup.h"
+#include "board/zobrist.h"
 #include "board_fixture.h"
 
 namespace {
@@ -177,10 +179,10 @@ TEST(Game, DoubleStepLeavesTheEnPassantTargetAndTheKey) {
 
 TEST(Game, RepetitionStackHoldsKeysSinceTheLastIrreversibleMove) {
   playGame({"e2e4", "g8f6", "g1f3", "f6g8", "f3g1"});
-  PlyState& root = prepareRoot(position);
+  PlyState& root = prepareRootBoard(position);
   EXPECT_EQ(position.repetitionTop - root.repetitionBase, 4);
   playGame({"g1f3", "g8f6", "f3g1", "f6g8"});
-  PlyState& again = prepareRoot(position);
+  PlyState& again = prepareRootBoard(position);
   ASSERT_EQ(position.repetitionTop - again.repetitionBase, 4);
   EXPECT_EQ(again.repetitionBase[0], *position.repetitionTop);
   EXPECT_EQ(*position.repetitionTop, again.key[1]);
@@ -211,7 +213,7 @@ TEST(Game, LongGamesGrowTheHistory) {
   for (int i = 0; i < 1000; ++i) applyGameMove(legalGameMove(position, parseMoveText(cycle[i % 4], sideToMove())));
   EXPECT_EQ(game.current, 1000);
   loadSearchBoard(position);
-  PlyState& root = prepareRoot(position);
+  PlyState& root = prepareRootBoard(position);
   EXPECT_EQ(position.repetitionTop - root.repetitionBase, 100);  // capped
 }
 

@@ -10,8 +10,9 @@
 
 #include "eval/evaluate.h"
 #include "eval/kpk.h"
+#include "eval/passed.h"
 #include "eval/pawns.h"
-#include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval/terms.h"
 #include "eval_fixture.h"
 

@@ -8,6 +8,8 @@
 #include "eval/cache.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
+#include "eval/prepare.h"
+#include "eval/root.h"
 
 PlyState& setupEval(const std::string& fen, const EvalSettings& settings) {
   evalSettings = settings;

@@ -8,7 +8,7 @@
 #include "board/setup.h"
 #include "eval/cache.h"
 #include "eval/evaluate.h"
-#include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval_fixture.h"
 
 namespace {

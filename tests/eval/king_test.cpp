@@ -8,8 +8,9 @@
 
 #include "board/makemove.h"
 #include "eval/king.h"
+#include "eval/passed.h"
 #include "eval/pawns.h"
-#include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval/tables.h"
 #include "eval/terms.h"
 #include "eval_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "eval/evaluate.h"
 #include "eval/material.h"
-#include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval_fixture.h"
 
 namespace {

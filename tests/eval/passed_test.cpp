@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "eval/passed.h"
-#include "eval/prepare.h"
+#include "eval/pawns.h"
+#include "eval/root.h"
 #include "eval/terms.h"
 #include "eval_fixture.h"
 

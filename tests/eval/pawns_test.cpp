@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval/terms.h"
 #include "eval_fixture.h"
 

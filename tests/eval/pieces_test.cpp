@@ -5,8 +5,9 @@
 #include <string>
 
 #include "eval/evaluate.h"
+#include "eval/passed.h"
 #include "eval/pawns.h"
-#include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval/settings.h"
 #include "eval/terms.h"
 #include "eval_fixture.h"

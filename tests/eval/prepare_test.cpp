@@ -9,6 +9,7 @@
 #include "board/makemove.h"
 #include "board/setup.h"
 #include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval/tables.h"
 #include "eval_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "eval/evaluate.h"
-#include "eval/prepare.h"
+#include "eval/root.h"
 #include "eval/settings.h"
 #include "eval/style.h"
 #include "eval_fixture.h"

@@ -12,7 +12,7 @@
 #include "board_fixture.h"
 #include "eval/evaluate.h"
 #include "eval_fixture.h"
-#include "frontend/bench_mode.h"
+#include "tools/tools.h"
 
 namespace {
 

@@ -7,14 +7,15 @@
 #include <string>
 
 #include "board/game.h"
-#include "frontend/commands.h"
-#include "frontend/control.h"
-#include "frontend/engine.h"
-#include "frontend/limits.h"
-#include "frontend/poll.h"
-#include "frontend/words.h"
+#include "hash/hashtable.h"
 #include "search/think.h"
-#include "search/hashtable.h"
+#include "services/control.h"
+#include "services/limits.h"
+#include "services/pending.h"
+#include "services/startup.h"
+#include "services/words.h"
+#include "uci/commands.h"
+#include "uci/go_command.h"
 
 // Hash sizes beyond this fail as on a small machine, which also drives the
 // fallback paths; the fuzzer's own memory limit is never approached.
@@ -44,7 +45,7 @@ bool runGo(std::string line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     hashAllocate = cappedAllocate;
-    pollReadsInput = false;  // the fuzzer's own input is not the engine's
+    pendingCommandHandler = nullptr;  // the fuzzer's own input is not the engine's
     initEngine();
     return std::freopen("/dev/null", "w", stdout) != nullptr;  // answers are not checked
   }();

@@ -11,11 +11,14 @@
 #include <string>
 
 #include "board/game.h"
+#include "board/legalmoves.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/setup.h"
 #include "board/validate.h"
+#include "eval/prepare.h"
+#include "eval/root.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "board/movegen.h"
+#include "board//movegen.h"
+#include "board/capturescore.h"
 #include "board/setup.h"
 #include "board_fixture.h"
 #include "search/ordering.h"

@@ -3,16 +3,16 @@
 #include "board/game.h"
 #include "board/setup.h"
 #include "board_fixture.h"
-#include "frontend/control.h"
-#include "frontend/limits.h"
-#include "frontend/options.h"
-#include "frontend/output.h"
-#include "frontend/poll.h"
-#include "search/hashtable.h"
+#include "hash/hashtable.h"
 #include "search/think.h"
+#include "services/control.h"
+#include "services/limits.h"
+#include "services/options.h"
+#include "services/output.h"
+#include "services/pending.h"
 
 void SearchTest::SetUp() {
-  pollReadsInput = false;
+  pendingCommandHandler = nullptr;
   setOutputMuted(true);
   engineOptions = defaultOptions();
   searchControl = SearchControl{0, SearchIdle, 0, 0};

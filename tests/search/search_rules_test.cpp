@@ -6,7 +6,7 @@
 #include "board/makemove.h"
 #include "board_fixture.h"
 #include "eval/evaluate.h"
-#include "search/hashtable.h"
+#include "hash/hashtable.h"
 #include "search/search.h"
 #include "search/searchvars.h"
 #include "search_fixture.h"

@@ -6,6 +6,8 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/setup.h"
+#include "eval/prepare.h"
+#include "eval/root.h"
 
 PlyState& setupFen(const std::string& fen, bool c960) {
   chess960 = c960;

@@ -1,0 +1,10 @@
+#include "eval/root.h"
+
+int gameStage = StageMiddlegame;
+uint8_t endgameAfterCaptures[CapturedKindsNb];
+int32_t lazyWidth = BaseLazyWidth;
+int32_t bishopPairValue = BishopPairBase;
+int32_t rootPawnCount[ColorNb] = {RootPawnsNone, RootPawnsNone};
+uint32_t evalStamp;
+uint32_t searchStamp;
+int32_t contempt[ColorNb];

@@ -1,0 +1,19 @@
+// The command-line tools, one file each; `args` are the words after the
+// tool's name. Each returns the exit status: 0, or 2 for a usage error or
+// refused input (with a message on standard error).
+#pragma once
+
+#include <span>
+
+// "quenwald bench [DEPTH | fens]": fixed positions searched to a fixed
+// depth with fresh tables; the total node count signs the search's behaviour.
+int runBench(int argc, const char* const* args);
+// The fixed positions, as FEN.
+std::span<const char* const> benchPositions();
+
+// "quenwald perft DEPTH [--chess960] [FEN ...] [divide]": counts the leaf
+// nodes of the legal move tree, per root move with "divide".
+int runPerft(int argc, const char* const* args);
+
+// "quenwald eval [FEN]": the static evaluation of a position term by term.
+int runEvalView(int argc, const char* const* args);

@@ -1,0 +1,17 @@
+// Entry point: the UCI engine, or a command-line tool named by the first
+// argument.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/tools.h"
+#include "uci/engine.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return runEngine();
+  if (std::strcmp(argv[1], "perft") == 0) return runPerft(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "eval") == 0) return runEvalView(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "bench") == 0) return runBench(argc - 2, argv + 2);
+  std::fprintf(stderr,
+               "usage: quenwald [perft DEPTH [--chess960] [FEN] [divide] | eval [FEN] | bench [DEPTH]]\n");
+  return 2;
+}
