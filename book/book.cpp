@@ -1,0 +1,117 @@
+#include "book/book.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+
+BookRecord makeBookRecord(uint32_t key, Move m, int weight) {
+  return {key, uint8_t(moveFrom(m)), uint8_t(moveTo(m)), uint8_t(movePromotion(m)),
+          int8_t(std::clamp(weight, -128, 127))};
+}
+
+bool sameBookMove(const BookMove& b, Move m) {
+  return b.from == moveFrom(m) && b.to == moveTo(m) && b.promotion == movePromotion(m);
+}
+
+void encodeBookRecord(const BookRecord& r, uint8_t out[BookRecordBytes]) {
+  for (int i = 0; i < 4; ++i) out[i] = uint8_t(r.key >> (8 * i));
+  out[4] = r.from;
+  out[5] = r.to;
+  out[6] = r.promotion;
+  out[7] = uint8_t(r.weight);
+}
+
+BookRecord decodeBookRecord(const uint8_t in[BookRecordBytes]) {
+  const uint32_t key = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 |
+                       uint32_t(in[3]) << 24;
+  return {key, in[4], in[5], in[6], int8_t(in[7])};
+}
+
+namespace {
+
+bool readRecord(std::FILE* file, long index, BookRecord& r) {
+  uint8_t bytes[BookRecordBytes];
+  if (std::fseek(file, index * BookRecordBytes, SEEK_SET) != 0) return false;
+  if (std::fread(bytes, 1, BookRecordBytes, file) != BookRecordBytes) return false;
+  r = decodeBookRecord(bytes);
+  return true;
+}
+
+}  // namespace
+
+std::vector<BookRecord> readBookEntries(std::FILE* file, uint32_t key, int max) {
+  std::vector<BookRecord> found;
+  if (std::fseek(file, 0, SEEK_END) != 0) return found;
+  const long size = std::ftell(file);
+  if (size < BookRecordBytes) return found;
+  const long n = size / BookRecordBytes;
+  long lo = 0, hi = n - 1, mid = -1;
+  BookRecord r{};
+  while (lo <= hi) {
+    const long m = lo + (hi - lo) / 2;
+    if (!readRecord(file, m, r)) return found;
+    if (key < r.key) {
+      hi = m - 1;
+    } else if (key > r.key) {
+      lo = m + 1;
+    } else {
+      mid = m;
+      break;
+    }
+  }
+  if (mid < 0) return found;
+  // The key's run in probe order: from the match down, then up past it.
+  for (long i = mid; i >= 0 && int(found.size()) < max; --i) {
+    if (!readRecord(file, i, r) || r.key != key) break;
+    found.push_back(r);
+  }
+  for (long i = mid + 1; i < n && int(found.size()) < max; ++i) {
+    if (!readRecord(file, i, r) || r.key != key) break;
+    found.push_back(r);
+  }
+  return found;
+}
+
+int buildBookCandidates(const std::vector<BookRecord>& records, bool square, BookMove* out,
+                        int max) {
+  int count = 0;
+  for (const BookRecord& r : records) {
+    int w = std::min<int>(r.weight, BookWeightMax);
+    if (w < 1) continue;
+    if (square) w *= w;
+    for (; w >= 1 && count < max; --w) out[count++] = BookMove{r.from, r.to, r.promotion};
+  }
+  return count;
+}
+
+int drawBookCandidate(uint32_t seed, int count) {
+  const uint32_t state = seed * 214013u + 2531011u;
+  return int((state >> 16) & 0x7FFF) % count;
+}
+
+Move probeBook(const PlyState& root, const Move* rootMoves, const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return 0;
+  const std::vector<BookRecord> records = readBookEntries(file, bookKey(root));
+  std::fclose(file);
+  static BookMove candidates[BookCandidatesMax];
+  const int count = buildBookCandidates(records, true, candidates, BookCandidatesMax);
+  // All weights below 1: not in the book.
+  if (count == 0) return 0;
+  const BookMove& pick = candidates[drawBookCandidate(uint32_t(tickMs()), count)];
+  for (const Move* m = rootMoves; *m; ++m)
+    if (sameBookMove(pick, *m)) return *m;
+  return 0;
+}
+
+bool writeBookFile(const std::string& path, std::vector<BookRecord> records, std::string& error) {
+  std::sort(records.begin(), records.end(), [](const BookRecord& a, const BookRecord& b) {
+    return std::tie(a.key, a.from, a.to, a.promotion) < std::tie(b.key, b.from, b.to, b.promotion);
+  });
+  std::string bytes(records.size() * BookRecordBytes, '\0');
+  for (size_t i = 0; i < records.size(); ++i)
+    encodeBookRecord(records[i], reinterpret_cast<uint8_t*>(&bytes[i * BookRecordBytes]));
+  return writeFileReplacing(path, bytes, error);
+}
