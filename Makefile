@@ -7,9 +7,9 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 # Inputs each fuzz target gets in `make test`.
 FUZZ_SMOKE_RUNS ?= 20000
-FUZZ_TARGETS := fuzz_commands fuzz_fen_moves
+FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book
 
-.PHONY: all deps release run test unit-test fuzz-smoke debug fuzz fuzz-run clean
+.PHONY: all deps release run book test unit-test fuzz-smoke debug fuzz fuzz-run clean
 
 all: release
 
@@ -22,6 +22,12 @@ release: deps
 
 run: release
 	./$(RELEASE_DIR)/quenwald
+
+# The ready opening book, from Debian's gnuchess book through our importer,
+# where `make run` (and a GUI started in this folder) finds it.
+POLYGLOT_BOOK ?= /usr/share/games/gnuchess/book.bin
+book: release
+	./$(RELEASE_DIR)/quenwald book import-polyglot $(POLYGLOT_BOOK) quenwald.pbk
 
 test: unit-test fuzz-smoke
 

@@ -10,6 +10,8 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 # clang builds the libFuzzer targets (make fuzz).
 command -v clang++ >/dev/null 2>&1 || need+=(clang)
+# make book turns Debian's polyglot-format opening book into ours.
+[ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
 
 [ ${#need[@]} -eq 0 ] && exit 0
 

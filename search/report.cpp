@@ -5,9 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#include "board/legalmoves.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
+#include "book/book.h"
 #include "eval/terms.h"
 #include "hash/hashtable.h"
 #include "platform/clock.h"
@@ -318,7 +320,13 @@ Move ponderMoveAfter(Move best) {
   PlyState* child = makeMove(pos, root);
   if (!child) return 0;
   const Move candidate = pvMoves[0] == best ? pvMoves[1] : 0;
-  const Move ponder = playableAt(*child, candidate) ? candidate : tableMoveAt(*child);
+  Move ponder = playableAt(*child, candidate) ? candidate : tableMoveAt(*child);
+  // After a book move nothing was searched: the book may know the reply.
+  if (!ponder && engineOptions.ownBook) {
+    Move legal[MovesPerPly + 1];
+    legal[generateLegalMoves(pos, *child, legal)] = 0;
+    ponder = probeBook(*child, legal);
+  }
   unmakeMove(pos, root);
   return ponder;
 }

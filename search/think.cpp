@@ -10,6 +10,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/setup.h"
+#include "book/book.h"
 #include "eval/cache.h"
 #include "eval/evaluate.h"
 #include "eval/prepare.h"
@@ -518,6 +519,13 @@ void startSearch(Position& pos) {
   for (int i = 1; i < MaxPly; ++i) pos.ply[i].key[0] = pos.ply[i].key[1] = 0;
 }
 
+// The book answers clock, move-time and depth searches, never the open-ended
+// ones (infinite, nodes, mate), which run at depth 99.
+bool bookAllowed() {
+  return engineOptions.ownBook != 0 &&
+         !(timeControl.mode == LevelDepth && timeControl.maxDepth == DepthMax);
+}
+
 // A pondering or infinite search that ended by itself waits for the word
 // that lets it answer.
 void waitWhileNoAnswerIsWanted() {
@@ -554,6 +562,18 @@ Move think(Position& pos) {
   if (rootDecided(pos, root) || outOfTime) {
     waitWhileNoAnswerIsWanted();
     return rootMoves[0].move;
+  }
+
+  if (bookAllowed()) {
+    Move list[RootMovesMax + 1];
+    for (int k = 0; k <= rootMoveCount; ++k) list[k] = rootMoves[k].move;
+    if (const Move m = probeBook(root, list)) {
+      root.bestMove = m;
+      waitWhileNoAnswerIsWanted();
+      const int64_t elapsed = elapsedMs();
+      printStatus(elapsed > 0 ? (processCpuMs() - cpuAtStart) * 1000 / elapsed : 0);
+      return m;
+    }
   }
 
   const int multiPV = engineOptions.multiPV;

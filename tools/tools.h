@@ -17,3 +17,7 @@ int runPerft(int argc, const char* const* args);
 
 // "quenwald eval [FEN]": the static evaluation of a position term by term.
 int runEvalView(int argc, const char* const* args);
+
+// "quenwald book build | import-polyglot | show": makes opening books from
+// PGN or a polyglot book, and lists a position's book moves.
+int runBookTool(int argc, const char* const* args);

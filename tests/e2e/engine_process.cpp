@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -56,12 +57,16 @@ bool drain(int fd, std::string& text) {
 }  // namespace
 
 EngineProcess startEngine(const std::vector<std::string>& args, InputKind kind,
-                          const std::string& fileInput) {
+                          const std::string& fileInput, const ScratchFiles& files) {
   ignoreSigpipe();
   int in[2] = {-1, -1}, out[2], err[2];
   makePipe(out);
   makePipe(err);
   EngineProcess e{-1, -1, out[0], err[0], {}, makeScratch()};
+  for (const auto& [name, bytes] : files) {
+    std::ofstream f(e.scratch + "/" + name, std::ios::binary);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+  }
   std::string inputPath = e.scratch + "/input.txt";
   if (kind == InputKind::Pipe) {
     makePipe(in);
@@ -175,9 +180,9 @@ int finishEngine(EngineProcess& e, std::string* rest) {
 }
 
 SessionResult runSession(const std::vector<std::string>& args, const std::string& input,
-                         InputKind kind) {
+                         InputKind kind, const ScratchFiles& files) {
   if (kind == InputKind::Terminal) throw std::logic_error("a terminal session is interactive");
-  EngineProcess e = startEngine(args, kind, input);
+  EngineProcess e = startEngine(args, kind, input, files);
   return pump(e, kind == InputKind::Pipe ? input : "");
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SessionResult {
@@ -18,10 +19,14 @@ struct SessionResult {
 // What the engine's standard input is.
 enum class InputKind { Pipe, File, Terminal };
 
+// Files (name, bytes) put into the engine's scratch working folder before
+// it starts: a book, a settings file.
+using ScratchFiles = std::vector<std::pair<std::string, std::string>>;
+
 // Starts the engine with args, gives it input through a pipe (closed after
 // the last byte) or a regular file, and collects everything until it exits.
 SessionResult runSession(const std::vector<std::string>& args, const std::string& input,
-                         InputKind kind = InputKind::Pipe);
+                         InputKind kind = InputKind::Pipe, const ScratchFiles& files = {});
 
 // An engine spoken to line by line.
 struct EngineProcess {
@@ -36,7 +41,7 @@ struct EngineProcess {
 // With InputKind::File the engine reads fileInput from a regular file; with
 // InputKind::Terminal it reads a pseudo-terminal without echo.
 EngineProcess startEngine(const std::vector<std::string>& args, InputKind kind = InputKind::Pipe,
-                          const std::string& fileInput = "");
+                          const std::string& fileInput = "", const ScratchFiles& files = {});
 void sendText(EngineProcess& engine, const std::string& text);
 // The next output line without its line feed; false when the engine closed
 // its output or the hang guard ran out.

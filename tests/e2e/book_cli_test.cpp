@@ -1,0 +1,146 @@
+// The opening book seen from outside: a book made with `book
+// import-polyglot` from a tiny polyglot file, listed by `book show`, and
+// played (or not) by the engine from its working folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/engine_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t StartKey = 0x463b96181691fc9cull;  // public polyglot keys
+constexpr uint64_t AfterE4Key = 0x823c9b50fd114196ull;
+
+uint16_t pgMove(const char* from, const char* to) {
+  return uint16_t((to[0] - 'a') | (to[1] - '1') << 3 | (from[0] - 'a') << 6 | (from[1] - '1') << 9);
+}
+
+void putEntry(std::string& out, uint64_t key, uint16_t move, uint16_t weight) {
+  for (int i = 7; i >= 0; --i) out += char(key >> (8 * i));
+  out += char(move >> 8), out += char(move & 0xFF), out += char(weight >> 8), out += char(weight & 0xFF);
+  out += std::string(4, '\0');
+}
+
+class BookCli : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("quenwald-bookcli-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string path(const char* name) const { return (dir / name).string(); }
+
+  // Our book made from polyglot entries by the engine's own importer.
+  std::string makeBook(const std::string& polyglot) {
+    std::ofstream(path("in.bin"), std::ios::binary).write(polyglot.data(), std::streamsize(polyglot.size()));
+    SessionResult r = runSession({"book", "import-polyglot", path("in.bin"), path("out.pbk")}, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::ifstream in(path("out.pbk"), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  fs::path dir;
+};
+
+bool searched(const std::string& out) {
+  const std::vector<std::string> lines = outputLines(out);
+  return std::any_of(lines.begin(), lines.end(),
+                     [](const std::string& l) { return l.rfind("info depth", 0) == 0; });
+}
+
+std::string bestmoveLine(const std::string& out) {
+  for (const std::string& line : outputLines(out))
+    if (line.rfind("bestmove", 0) == 0) return line;
+  return "";
+}
+
+TEST_F(BookCli, ShowListsTheImportedMovesWithTheirShares) {
+  std::string pg;
+  putEntry(pg, StartKey, pgMove("e2", "e4"), 30);
+  putEntry(pg, StartKey, pgMove("d2", "d4"), 10);
+  fs::remove(path("out.pbk"));
+  ASSERT_EQ(makeBook(pg).size(), 16u);
+  SessionResult r = runSession({"book", "show", "--book", path("out.pbk")}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 11 and 4 squared: 121 and 16 of 137.
+  EXPECT_NE(r.out.find("e2e4   weight 11   88.3%"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("d2d4   weight  4   11.7%"), std::string::npos) << r.out;
+  r = runSession({"book", "show", "8/8/8/8/8/k7/8/K7", "w", "-", "-", "--book", path("out.pbk")}, "");
+  EXPECT_EQ(r.out, "not in book\n");
+}
+
+TEST_F(BookCli, FixedDepthPlaysTheBookInfiniteAndOwnBookOffSearch) {
+  std::string pg;
+  putEntry(pg, StartKey, pgMove("a2", "a3"), 1);
+  const ScratchFiles files = {{"quenwald.pbk", makeBook(pg)}};
+  struct Case {
+    const char* name;
+    std::string input;
+    bool bookMove;
+  } cases[] = {
+      {"depth", "position startpos\ngo depth 5\n", true},
+      {"clock", "position startpos\ngo wtime 60000 btime 60000\n", true},
+      {"infinite", "position startpos\ngo infinite\nisready\nstop\n", false},
+      {"own book off", "setoption name OwnBook value false\nposition startpos\ngo depth 3\n", false},
+      {"not in book", "position startpos moves e2e4\ngo depth 3\n", false},
+  };
+  for (const Case& c : cases) {
+    SessionResult r = runSession({}, c.input + "quit\n", InputKind::File, files);
+    ASSERT_EQ(r.status, 0) << c.name;
+    if (c.bookMove) {
+      EXPECT_EQ(bestmoveLine(r.out), "bestmove a2a3") << c.name;
+      EXPECT_FALSE(searched(r.out)) << c.name;
+    } else {
+      EXPECT_TRUE(searched(r.out)) << c.name << r.out;
+      EXPECT_NE(bestmoveLine(r.out), "") << c.name;
+    }
+  }
+}
+
+TEST_F(BookCli, TheBookNamesThePonderMoveAfterABookMove) {
+  std::string pg;
+  putEntry(pg, StartKey, pgMove("e2", "e4"), 1);
+  putEntry(pg, AfterE4Key, pgMove("c7", "c5"), 1);
+  SessionResult r = runSession({}, "position startpos\ngo depth 4\nquit\n", InputKind::File,
+                               {{"quenwald.pbk", makeBook(pg)}});
+  EXPECT_EQ(bestmoveLine(r.out), "bestmove e2e4 ponder c7c5");
+}
+
+TEST_F(BookCli, EmptyOrBrokenBooksLeaveTheSearchToRun) {
+  std::string noise;
+  for (int i = 0; i < 1003; ++i) noise += char(i * 37 + 11);
+  for (const std::string& book : {std::string(), noise, std::string(7, '\x01')}) {
+    SessionResult r = runSession({}, "position startpos\ngo depth 3\nquit\n", InputKind::File,
+                                 {{"quenwald.pbk", book}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(searched(r.out)) << book.size();
+  }
+}
+
+TEST_F(BookCli, BadImportsExitTwoAndWriteNothing) {
+  std::ofstream(path("short.bin"), std::ios::binary) << std::string(17, 'x');
+  SessionResult r = runSession({"book", "import-polyglot", path("short.bin"), path("x.pbk")}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err, "");
+  r = runSession({"book", "import-polyglot", path("missing.bin"), path("x.pbk")}, "");
+  EXPECT_EQ(r.status, 2);
+  std::string pg;
+  putEntry(pg, StartKey, pgMove("e2", "e4"), 1);
+  std::ofstream(path("ok.bin"), std::ios::binary).write(pg.data(), std::streamsize(pg.size()));
+  r = runSession({"book", "import-polyglot", path("ok.bin"), path("no/such/dir/x.pbk")}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(path("x.pbk")));
+  r = runSession({"book", "show", "--book", path("missing.pbk")}, "");
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
