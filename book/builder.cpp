@@ -83,8 +83,11 @@ void skipGame(BuildSummary& s, const std::string& where, const std::string& reas
               const std::string& detail) {
   ++s.gamesSkipped;
   ++s.skipReasons[reason];
-  if (s.skipExamples.size() < BuildSkipExamplesMax)
-    s.skipExamples.push_back(where + ": " + reason + (detail.empty() ? "" : " " + printable(detail)));
+  if (s.skipExamples.size() >= BuildSkipExamplesMax) return;
+  std::string example = where;
+  example.append(": ").append(reason);
+  if (!detail.empty()) example.append(" ").append(printable(detail));
+  s.skipExamples.push_back(example);
 }
 
 // 0 standard chess, 1 Chess960, -1 a variant with other rules.

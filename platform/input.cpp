@@ -88,3 +88,5 @@ bool readInputLine(std::string& line) { return readLine(standardInput, line); }
 uint32_t inputAvailable() { return pendingInput(standardInput); }
 
 bool inputIsTerminal() { return isatty(standardInput.fd) == 1; }
+
+bool errorIsTerminal() { return isatty(2) == 1; }

@@ -37,3 +37,5 @@ uint32_t inputAvailable();
 
 // True when standard input is a terminal rather than a pipe or a file.
 bool inputIsTerminal();
+// Standard error is a terminal: progress lines are for a person then.
+bool errorIsTerminal();

@@ -10,7 +10,10 @@
 #include "board/position.h"
 #include "board/setup.h"
 #include "book/book.h"
+#include "book/builder.h"
 #include "book/polyglot.h"
+#include "platform/clock.h"
+#include "platform/input.h"
 #include "services/output.h"
 #include "tools/args.h"
 
@@ -40,6 +43,48 @@ bool numberOption(ToolArgs& args, const char* flag, int min, int max, int& value
   return true;
 }
 
+// Progress is worth showing only for inputs that take a while to read.
+constexpr uint64_t ProgressMinBytes = 8u << 20;
+int64_t buildStart;
+
+void showProgress(uint64_t done, uint64_t total, uint64_t games) {
+  if (total < ProgressMinBytes) return;
+  const int64_t ms = std::max<int64_t>(1, tickMs() - buildStart);
+  std::fprintf(stderr, "\r%5.1f%%  %llu games  %llu games/s ", 100.0 * double(done) / double(total),
+               static_cast<unsigned long long>(games),
+               static_cast<unsigned long long>(games * 1000 / uint64_t(ms)));
+  if (done >= total) std::fprintf(stderr, "\n");
+}
+
+unsigned long long count(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+int buildCommand(ToolArgs& args) {
+  BuildOptions options;
+  if (!numberOption(args, "--max-plies", 1, PliesMax, options.maxPlies) ||
+      !numberOption(args, "--min-games", 1, 1000000, options.minGames))
+    return 2;
+  if (args.items.size() < 2) return usage();
+  const std::string out = args.items.front();
+  const std::vector<std::string> pgns(args.items.begin() + 1, args.items.end());
+  std::vector<BookRecord> records;
+  BuildSummary summary{};
+  std::string error;
+  buildStart = tickMs();
+  if (!buildBookRecords(pgns, options, records, summary, error,
+                        errorIsTerminal() ? showProgress : nullptr) ||
+      !writeBookFile(out, records, error)) {
+    std::fprintf(stderr, "quenwald: %s\n", error.c_str());
+    return 2;
+  }
+  const int64_t ms = std::max<int64_t>(1, tickMs() - buildStart);
+  std::printf("games read: %llu (%llu games/s)\ngames skipped: %llu\n", count(summary.gamesRead),
+              count(summary.gamesRead * 1000 / uint64_t(ms)), count(summary.gamesSkipped));
+  for (const auto& [reason, n] : summary.skipReasons) std::printf("  %s: %llu\n", reason.c_str(), count(n));
+  for (const std::string& example : summary.skipExamples) std::printf("  e.g. %s\n", example.c_str());
+  std::printf("positions: %llu\nrecords: %llu\n", count(summary.positions), count(summary.records));
+  return 0;
+}
+
 int importCommand(ToolArgs& args) {
   int plies = PolyglotPliesDefault;
   if (!numberOption(args, "--max-plies", 1, PliesMax, plies)) return 2;
@@ -53,9 +98,7 @@ int importCommand(ToolArgs& args) {
     return 2;
   }
   std::printf("positions: %llu\nrecords: %llu\nbook moves that are not legal: %llu\n",
-              static_cast<unsigned long long>(summary.positions),
-              static_cast<unsigned long long>(summary.records),
-              static_cast<unsigned long long>(summary.unmatched));
+              count(summary.positions), count(summary.records), count(summary.unmatched));
   return 0;
 }
 
@@ -107,6 +150,7 @@ int runBookTool(int argc, const char* const* argv) {
   if (args.items.empty()) return usage();
   const std::string command = args.items.front();
   args.items.erase(args.items.begin());
+  if (command == "build") return buildCommand(args);
   if (command == "import-polyglot") return importCommand(args);
   if (command == "show") return showCommand(args);
   return usage();

@@ -125,6 +125,36 @@ TEST_F(BookCli, EmptyOrBrokenBooksLeaveTheSearchToRun) {
   }
 }
 
+// Build from games, then list what they held.
+TEST_F(BookCli, BuildThenShowListsWhatTheGamesPlayed) {
+  std::ofstream(path("games.pgn")) << "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 {book} Nc6 1-0\n\n"
+                                   << "[Event \"b\"]\n[Result \"0-1\"]\n\n1. e4 c5 (1... e5) 2. Nf3 0-1\n\n"
+                                   << "[Event \"c\"]\n[Result \"1/2-1/2\"]\n\n1. e4 $1 e5 2. Nf3 Nf6 1/2-1/2\n\n"
+                                   << "[Event \"d\"]\n[Result \"1-0\"]\n\n1. e4 Ke7 2. Qh5 Zz9 1-0\n";
+  SessionResult r = runSession({"book", "build", path("b.pbk"), path("games.pgn"), "--min-games", "1",
+                                "--max-plies", "3"},
+                               "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("games read: 4"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("games skipped: 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("illegal move"), std::string::npos) << r.out;
+  r = runSession({"book", "show", "--book", path("b.pbk")}, "");
+  EXPECT_EQ(outputLines(r.out), std::vector<std::string>{"e2e4   weight 11  100.0%"});
+  r = runSession({"book", "show", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+                  "--book", path("b.pbk")},
+                 "");
+  std::vector<std::string> moves;
+  for (const std::string& line : outputLines(r.out)) moves.push_back(line.substr(0, 4));
+  std::sort(moves.begin(), moves.end());
+  // 1... Ke7 was played once and lost: dropped.
+  EXPECT_EQ(moves, (std::vector<std::string>{"c7c5", "e7e5"}));
+  // Nf3 came at ply 3, the last one counted; nothing after it.
+  r = runSession({"book", "show", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                  "--book", path("b.pbk")},
+                 "");
+  EXPECT_EQ(r.out, "not in book\n");
+}
+
 TEST_F(BookCli, BadImportsExitTwoAndWriteNothing) {
   std::ofstream(path("short.bin"), std::ios::binary) << std::string(17, 'x');
   SessionResult r = runSession({"book", "import-polyglot", path("short.bin"), path("x.pbk")}, "");
@@ -141,6 +171,11 @@ TEST_F(BookCli, BadImportsExitTwoAndWriteNothing) {
   EXPECT_FALSE(fs::exists(path("x.pbk")));
   r = runSession({"book", "show", "--book", path("missing.pbk")}, "");
   EXPECT_EQ(r.status, 2);
+  r = runSession({"book", "build", path("no/such/dir/x.pbk"), path("ok.bin")}, "");
+  EXPECT_EQ(r.status, 2);
+  r = runSession({"book", "build", path("x.pbk"), path("missing.pgn")}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(fs::exists(path("x.pbk")));
 }
 
 }  // namespace
