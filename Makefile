@@ -7,7 +7,7 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 # Inputs each fuzz target gets in `make test`.
 FUZZ_SMOKE_RUNS ?= 20000
-FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book fuzz_pgn
+FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book fuzz_pgn fuzz_learning
 
 .PHONY: all deps release run book test unit-test fuzz-smoke debug fuzz fuzz-run clean
 

@@ -85,6 +85,11 @@ bool tryEvalCache(uint32_t kb) {
   return true;
 }
 
+
+TableBucket& bucketOf(const PlyState& ps) { return tableBucket(ps.side, ps.key[0]); }
+
+}  // namespace
+
 TableEntry makeEntry(uint32_t lock, Move move, uint32_t word2, int32_t score, int32_t depth,
                      uint32_t flags) {
   TableEntry e;
@@ -96,11 +101,9 @@ TableEntry makeEntry(uint32_t lock, Move move, uint32_t word2, int32_t score, in
   return e;
 }
 
-TableBucket& bucketOf(const PlyState& ps) {
-  return hashTables.buckets[ps.side][ps.key[0] % hashTables.entries];
+TableBucket& tableBucket(int side, uint32_t indexKey) {
+  return hashTables.buckets[side][indexKey % hashTables.entries];
 }
-
-}  // namespace
 
 HashTables hashTables{};
 void* (*hashAllocate)(size_t bytes) = zeroedAllocate;

@@ -148,6 +148,12 @@ Move probePrimaryMove(const PlyState& ps);
 // Starts loading the table bucket and the evaluation-cache entry of the
 // position with this first key and side to move.
 void prefetchEntries(int side, uint32_t indexKey);
+// The bucket of a position: table of its side to move, index key 0 mod N.
+// Only with a table.
+TableBucket& tableBucket(int side, uint32_t indexKey);
+// An entry image with its check word made from the lock and the other words.
+TableEntry makeEntry(uint32_t lock, Move move, uint32_t word2, int32_t score, int32_t depth,
+                     uint32_t flags);
 // Per mille of primary slots taken in this search; 0 without a table.
 int32_t hashfull();
 inline bool tableExists() { return hashTables.entries != 0; }

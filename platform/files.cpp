@@ -1,5 +1,8 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,4 +29,77 @@ bool writeFileReplacing(const std::string& path, std::string_view bytes, std::st
     return false;
   }
   return true;
+}
+
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// Opens `path` and takes the lock; retries while the file it locked is no
+// longer the one under the name (a rewrite renamed a new one over it).
+int openLocked(const std::string& path, int flags, int lock) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    int r;
+    do r = flock(fd, lock);
+    while (r != 0 && errno == EINTR);
+    struct stat held, named;
+    if (r == 0 && fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+      return fd;
+    close(fd);
+    if (r != 0) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool appendShared(const std::string& path, std::string_view bytes) {
+  const int fd = openLocked(path, O_WRONLY | O_APPEND | O_CREAT, LOCK_SH);
+  if (fd < 0) return false;
+  // One write: O_APPEND places it whole at the end, whatever others do.
+  const ssize_t n = write(fd, bytes.data(), bytes.size());
+  close(fd);
+  return n == ssize_t(bytes.size());
+}
+
+bool rewriteExclusive(const std::string& path,
+                      bool (*rewrite)(const std::string& in, std::string& out, void* context),
+                      void* context) {
+  const int fd = openLocked(path, O_RDONLY, LOCK_EX);
+  if (fd < 0) return false;
+  std::string in, out;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    in.append(buffer, size_t(n));
+  }
+  bool ok = true;
+  if (rewrite(in, out, context)) {
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    const int t = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ok = t >= 0 && writeAll(t, out.data(), out.size());
+    if (t >= 0 && close(t) != 0) ok = false;
+    // The rename happens while the old file is still locked.
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
+  }
+  close(fd);
+  return ok;
 }

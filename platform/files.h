@@ -1,4 +1,4 @@
-// Whole files written safely.
+// Whole files written safely, also when several processes share a folder.
 #pragma once
 
 #include <string>
@@ -8,3 +8,18 @@
 // `path`: readers see the old file or the new one, never half of it. False
 // with a message in `error` (and nothing left behind) when it fails.
 bool writeFileReplacing(const std::string& path, std::string_view bytes, std::string& error);
+
+// Appends `bytes` to `path` (created when missing) with one write to a file
+// opened for appending, under a shared advisory lock: appends of several
+// processes never interleave, and none goes to a file that a rewrite under
+// the exclusive lock has just replaced. False when it cannot be written.
+bool appendShared(const std::string& path, std::string_view bytes);
+
+// Under the exclusive advisory lock that appendShared respects: reads the
+// whole file, lets `rewrite` decide, and when it returns true replaces the
+// file by `out` through a temporary file and a rename. Nothing is appended
+// meanwhile, and a reader sees the old file or the new one. False when the
+// file is missing or cannot be read or replaced (then it is unchanged).
+bool rewriteExclusive(const std::string& path,
+                      bool (*rewrite)(const std::string& in, std::string& out, void* context),
+                      void* context);

@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "book/book.h"
+#include "book/learning.h"
 #include "eval/terms.h"
 #include "hash/hashtable.h"
 #include "platform/clock.h"
@@ -20,6 +21,8 @@
 
 Move pvMoves[PvMovesMax + 1];
 MultiPvEntry multiPvTable[MultiPvEntriesMax];
+PvEntry pvEntries[PvMovesMax];
+int pvEntryCount;
 
 namespace {
 
@@ -80,6 +83,7 @@ void addContinuation(ReportLine& line, PlyState& node, int32_t expected, int ply
   PlyState* child = makeMove(pos, node);
   if (!child) return;
   pvMoves[ply] = m;
+  if (pvEntryCount < PvMovesMax) pvEntries[pvEntryCount++] = PvEntry{node.side, node.key[0], e};
   line.addMove(m);
   addContinuation(line, *child, -expected, ply + 1);
   unmakeMove(pos, node);
@@ -148,8 +152,10 @@ int selectiveDepth() {
 }
 
 void printPv(int depth, Move best, int32_t score, int boundType, ReportLine& out) {
+  if (engineOptions.positionLearning && boundType != BoundUpper) noteResult(depth, score, best, 2);
   const Move previousFirst = pvMoves[0], previousSecond = pvMoves[1];
   for (Move& m : pvMoves) m = 0;
+  pvEntryCount = 0;
   pvMoves[0] = best;
   ReportLine& line = out;
   line = ReportLine();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "hash/hashtable.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -43,10 +44,19 @@ struct MultiPvEntry {
   char text[ReportLineSize];  // the line without "info "; empty before a result
 };
 
+// A table entry the printed line was read from, kept for pinning.
+struct PvEntry {
+  uint8_t side;
+  uint32_t key0;
+  TableEntry entry;
+};
+
 // ------------------------------------------------------------------ globals
 
 extern Move pvMoves[PvMovesMax + 1];  // report.cpp; the last printed line, by ply
 extern MultiPvEntry multiPvTable[MultiPvEntriesMax];  // report.cpp
+extern PvEntry pvEntries[PvMovesMax];  // report.cpp; of the last printed line
+extern int pvEntryCount;               // report.cpp
 
 // ---------------------------------------------------------------- functions
 

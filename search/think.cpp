@@ -21,6 +21,7 @@
 #include "hash/hashtable.h"
 #include "platform/clock.h"
 #include "platform/cputime.h"
+#include "search/learn.h"
 #include "search/ordering.h"
 #include "search/poll.h"
 #include "search/report.h"
@@ -324,6 +325,7 @@ void iterateSingle(PlyState& root, int i) {
   if (stopped()) return;
   if (r >= beta) {
     failHighRule();
+    learnFailedWindow(i, r, prev, false);
     reportPv(i, first.move, r, BoundLower);
     int32_t lo = r;
     r = searchRootMove(root, first, lo, lo + FailWidening, i - 1, PvNode);
@@ -338,12 +340,14 @@ void iterateSingle(PlyState& root, int i) {
     }
   } else if (r <= alpha) {
     failLowRule(i, r, prev);
+    learnFailedWindow(i, r, prev, false);
     reportPv(i, first.move, r, BoundUpper);
     int32_t hi = r;
     r = searchRootMove(root, first, hi - FailWidening, hi, i - 1, PvNode);
     if (stopped()) return;
     if (r <= hi - FailWidening) {
       failLowAgainRule();
+      learnFailedWindow(i, r, prev, true);
       reportPv(i, first.move, r, BoundUpper);
       hi = r;
       r = searchRootMove(root, first, -MateScore, hi, i - 1, PvNode);
@@ -384,6 +388,7 @@ void iterateSingle(PlyState& root, int i) {
         root.score = s2;
         root.bestMove = rm.move;
         becameBest = true;
+        learnNewBest(i);
         newBestConfirmedRule(i, s2, prev);
         reportPv(i, rm.move, s2, BoundExact);
       }
@@ -431,7 +436,10 @@ void iterateMulti(PlyState& root, int i, int n) {
     recordMultiPv(rm.move, s, BoundExact, i, elapsedMs(), rootMoveCount, line);
     // Keep the n best in front, best first.
     for (int j = k; j > 0 && rootMoves[j].score > rootMoves[j - 1].score; --j) {
-      if (j == 1) rootTime.bestMoveChanged = true;
+      if (j == 1) {
+        rootTime.bestMoveChanged = true;
+        learnNewBest(i);
+      }
       std::swap(rootMoves[j], rootMoves[j - 1]);
     }
     if (k >= n) rootMoves[n].score = NoScore;  // pushed out of the top n
@@ -544,6 +552,7 @@ Move think(Position& pos) {
   PlyState& root = prepareRoot(pos);
   setSearchSwitches(pos, root);
   writeSignatureSlots(searchStamp);
+  startLearning(pos, root);
   resetEvalExtremes();
   root.score = evaluatePosition(root, -MateScore, MateScore, 0);
   root.bestMove = 0;
@@ -598,10 +607,12 @@ Move think(Position& pos) {
     sv.scoreStable = true;
     endOfIterationRules(i, root, prev);
     storeRootResult(root, i);
+    learnIteration(i, root);
     printNodes();
     betweenIterations(i);
   }
   if (!root.bestMove) root.bestMove = rootMoves[0].move;
+  finishLearning(pos, root);
   waitWhileNoAnswerIsWanted();
   const int64_t elapsed = elapsedMs();
   printStatus(elapsed > 0 ? (processCpuMs() - cpuAtStart) * 1000 / elapsed : 0);

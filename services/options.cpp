@@ -7,6 +7,9 @@
 #include <limits>
 
 #include "board/game.h"
+#include "book/learning.h"
+#include "book/pinned.h"
+#include "book/positionvalue.h"
 #include "hash/hashtable.h"
 #include "services/output.h"
 
@@ -16,7 +19,6 @@ constexpr char EngineName[] = "Quenwald 10 UCI";
 constexpr char Author[] = "the Quenwald developers";
 constexpr char WebAddress[] = "https://quenwald.example.org";
 constexpr char EmptyText[] = "<empty>";
-constexpr char LearningFile[] = "quenwald.pl2";
 
 bool equalNoCase(std::string_view a, const char* b) {
   return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
@@ -39,6 +41,8 @@ std::string bitbasePathText() { return engineOptions.bitbasePath; }
 
 void setHash(std::string_view value) {
   HashResult r = setHashSize(readOptionNumber(value));
+  // Pinned slots are numbers in the old table.
+  if (!r.ignored) unpinAll();
   if (r.tableFallback)
     infoString("not enough memory for the hash table, using " + std::to_string(r.tableKB) +
                " KB");
@@ -72,14 +76,24 @@ void setBitbasePath(std::string_view value) {
 // The board keeps its own switch for the move rules.
 void syncChess960(std::string_view) { chess960 = engineOptions.chess960; }
 
-// Handed to position learning once it exists.
-void setPositionValue(std::string_view) {}
+void setValue(std::string_view text) {
+  switch (setPositionValue(text)) {
+    case ValueNoFen: infoString("UCI_SetPositionValue needs a FEN after the score or clear"); break;
+    case ValueRefusedFen: infoString("UCI_SetPositionValue: refused FEN"); break;
+    case ValueNotAScore:
+      infoString("UCI_SetPositionValue needs a score, clear or clearall first");
+      break;
+    case ValueCannotOverwrite: infoString("cannot overwrite!"); break;
+    default: break;
+  }
+}
 
 void clearHash(std::string_view) { clearHashTables(); }
 
 void clearLearning(std::string_view) {
+  unpinAll();
   // A missing file is no error.
-  std::remove(LearningFile);
+  std::remove(LearningFileName);
 }
 
 void ignoreValue(std::string_view) {}
@@ -131,7 +145,7 @@ const OptionDef OptionTable[] = {
     checkOption("UCI_LimitStrength", &E::limitStrength, 0),
     {.name = "UCI_Elo", .type = OptionSpin, .flags = OptionClamped, .min = 1000, .max = 2400,
      .defaultValue = 1400, .fields = {&E::elo}},
-    stringOption("UCI_SetPositionValue", "", nullptr, setPositionValue),
+    stringOption("UCI_SetPositionValue", "", nullptr, setValue),
     stringOption("UCI_QuenwaldbasesPath", "quenwaldbases\\bases.ini", bitbasePathText,
                  setBitbasePath),
     // The generated lines.

@@ -7,6 +7,7 @@
 #include "board/game.h"
 #include "board/position.h"
 #include "board/setup.h"
+#include "book/learning.h"
 #include "hash/hashtable.h"
 #include "platform/signals.h"
 #include "services/control.h"
@@ -25,6 +26,7 @@ bool initEngine() {
   newGame();
   loadSearchBoard(position);
   calibrateSpeed();
+  trimLearningFile();
   searchControl.searchState = SearchIdle;
   return true;
 }

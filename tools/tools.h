@@ -21,3 +21,6 @@ int runEvalView(int argc, const char* const* args);
 // "quenwald book build | import-polyglot | show": makes opening books from
 // PGN or a polyglot book, and lists a position's book moves.
 int runBookTool(int argc, const char* const* args);
+
+// "quenwald learn show [FILE]": the records of a learning file, oldest first.
+int runLearnTool(int argc, const char* const* args);

@@ -5,6 +5,7 @@
 
 #include "board/game.h"
 #include "board/position.h"
+#include "book/pinned.h"
 #include "platform/input.h"
 #include "search/report.h"
 #include "search/searchvars.h"
@@ -59,8 +60,8 @@ void quitCommand(Words&) {
   if (searchControl.searchState != SearchIdle) searchControl.stopRequested = 1;
 }
 
-// Only resets the learning's pinned positions, which do not exist yet.
-void ucinewgameCommand(Words&) {}
+// Only the pinned positions go; tables, learning and the game stay.
+void ucinewgameCommand(Words&) { unpinAll(); }
 
 void debugCommand(Words& words) {
   std::string_view w = nextWord(words);

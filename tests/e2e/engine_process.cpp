@@ -57,12 +57,14 @@ bool drain(int fd, std::string& text) {
 }  // namespace
 
 EngineProcess startEngine(const std::vector<std::string>& args, InputKind kind,
-                          const std::string& fileInput, const ScratchFiles& files) {
+                          const std::string& fileInput, const ScratchFiles& files,
+                          const std::string& folder) {
   ignoreSigpipe();
   int in[2] = {-1, -1}, out[2], err[2];
   makePipe(out);
   makePipe(err);
-  EngineProcess e{-1, -1, out[0], err[0], {}, makeScratch()};
+  EngineProcess e{-1, -1, out[0], err[0], {}, folder.empty() ? makeScratch() : folder,
+                  folder.empty()};
   for (const auto& [name, bytes] : files) {
     std::ofstream f(e.scratch + "/" + name, std::ios::binary);
     f.write(bytes.data(), std::streamsize(bytes.size()));
@@ -167,7 +169,7 @@ SessionResult pump(EngineProcess& e, const std::string& input) {
   if (e.out >= 0) close(e.out);
   close(e.err);
   r.status = waitExit(e.pid, r.hung);
-  std::filesystem::remove_all(e.scratch);
+  if (e.ownsScratch) std::filesystem::remove_all(e.scratch);
   return r;
 }
 

@@ -36,12 +36,16 @@ struct EngineProcess {
   int err;  // our end of its standard error
   std::string pending;  // output read but not yet returned as lines
   std::string scratch;  // its working folder
+  bool ownsScratch;     // removed when the engine is finished
 };
 
 // With InputKind::File the engine reads fileInput from a regular file; with
 // InputKind::Terminal it reads a pseudo-terminal without echo.
+// A non-empty `folder` is used as the working folder and kept afterwards,
+// so that several engines can share one.
 EngineProcess startEngine(const std::vector<std::string>& args, InputKind kind = InputKind::Pipe,
-                          const std::string& fileInput = "", const ScratchFiles& files = {});
+                          const std::string& fileInput = "", const ScratchFiles& files = {},
+                          const std::string& folder = "");
 void sendText(EngineProcess& engine, const std::string& text);
 // The next output line without its line feed; false when the engine closed
 // its output or the hang guard ran out.

@@ -15,6 +15,7 @@ void SearchTest::SetUp() {
   pendingCommandHandler = nullptr;
   setOutputMuted(true);
   engineOptions = defaultOptions();
+  engineOptions.positionLearning = 0;  // the test folder's learning file must not steer searches
   searchControl = SearchControl{0, SearchIdle, 0, 0};
   searchLimits = SearchLimits{};
   ASSERT_TRUE(initHashTables());

@@ -12,6 +12,7 @@ void UciTest::SetUp() {
   pendingCommandHandler = nullptr;  // a search must not read the test's standard input
   chess960 = 0;
   engineOptions = defaultOptions();
+  engineOptions.positionLearning = 0;  // the test folder's learning file must not steer searches
   tablebasesDirty = 0;
   bitbasesLoaded = 0;
   initHashTables();

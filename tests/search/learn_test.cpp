@@ -1,0 +1,84 @@
+// The search with position learning on: a learned root answers at once
+// with the learned move and score, and a short clock search keeps nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "board/game.h"
+#include "board/makemove.h"
+#include "board_fixture.h"
+#include "book/learning.h"
+#include "search/learn.h"
+#include "search/think.h"
+#include "search_fixture.h"
+#include "services/control.h"
+#include "services/limits.h"
+#include "services/options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LearnSearch : public SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    engineOptions.positionLearning = 1;
+    std::remove(LearningFileName);
+  }
+  void TearDown() override {
+    std::remove(LearningFileName);
+    SearchTest::TearDown();
+  }
+  // A record for the start position: a2a3 with the reply h7h6, worth 77.
+  void learnStart() {
+    PlyState& root = setupStart();
+    LearnRecord r{};
+    r.key1 = root.key[1], r.key0 = root.key[0], r.side = root.side;
+    r.move = findMove(root, "a2a3");
+    root.move = r.move;
+    PlyState* child = makeMove(position, root);
+    ASSERT_NE(child, nullptr);
+    r.secondMove = findMove(*child, "h7h6");
+    unmakeMove(position, root);
+    r.score = 77, r.depth = 20, r.pieces = 32;
+    r.signature = currentLearnSignature();
+    std::memcpy(r.board, game.board + 1, 64);
+    uint8_t bytes[LearnRecordBytes];
+    encodeLearnRecord(r, bytes);
+    std::ofstream(LearningFileName, std::ios::binary).write(reinterpret_cast<char*>(bytes), LearnRecordBytes);
+  }
+  uintmax_t records() { return fs::file_size(LearningFileName) / LearnRecordBytes; }
+};
+
+TEST_F(LearnSearch, ALearnedRootPlaysTheLearnedMoveAndScore) {
+  learnStart();
+  EXPECT_EQ(uci(searchFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3)), "a2a3");
+  EXPECT_EQ(rootScore(), 77);
+  // A found root is worth keeping: a depth search appends its result.
+  EXPECT_EQ(records(), 2u);
+  // Under other settings the record is a stranger.
+  std::remove(LearningFileName);
+  learnStart();
+  engineOptions.kingSafetyPct = 120;
+  EXPECT_NE(uci(searchFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3)), "a2a3");
+}
+
+TEST_F(LearnSearch, AClockSearchOfThreeSecondsOrLessKeepsNothing) {
+  learnStart();
+  setupStart();
+  timeControl.gameTime = 10000;
+  timeControl.gameIncrement = 0;
+  setLevel(LevelGame, 0);
+  engineSide = sideToMove();
+  searchControl.searchState = SearchThinking;
+  think(position);
+  searchControl.searchState = SearchIdle;
+  EXPECT_LE(timeControl.targetTime, 3000);
+  EXPECT_EQ(records(), 1u);
+}
+
+}  // namespace
