@@ -128,4 +128,21 @@ TEST(LearningFolder, TwoWritersAndATrimLoseNoRecord) {
   fs::remove_all(dir);
 }
 
+// The bench signs the search alone: a learning file in its folder that
+// knows its first position changes nothing.
+TEST(LearningFolder, BenchIgnoresALearningFile) {
+  engineOptions = defaultOptions();
+  const std::string seed = bytesOf(seedFor("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  auto nodes = [](const SessionResult& r) {
+    for (const std::string& line : outputLines(r.out))
+      if (line.rfind("Nodes: ", 0) == 0) return line;
+    return std::string();
+  };
+  const SessionResult plain = runSession({"bench", "3"}, "");
+  const SessionResult learned =
+      runSession({"bench", "3"}, "", InputKind::Pipe, {{LearningFileName, seed}});
+  ASSERT_NE(nodes(plain), "");
+  EXPECT_EQ(nodes(plain), nodes(learned));
+}
+
 }  // namespace
