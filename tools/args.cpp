@@ -1,7 +1,11 @@
 #include "tools/args.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "board/game.h"
+#include "board/position.h"
+#include "board/setup.h"
 #include "services/words.h"
 
 ToolArgs toolArgs(int argc, const char* const* argv) {
@@ -55,4 +59,16 @@ std::string fenText(const ToolArgs& args) {
   std::string text;
   for (const std::string& w : args.items) text += w + ' ';
   return text;
+}
+
+bool setupToolPosition(const std::string& fen) {
+  if (fen.empty()) {
+    setStartPosition();
+    newGame();
+  } else if (!setGameFromFen(fen)) {
+    std::fprintf(stderr, "quenwald: refused FEN: %s\n", fen.c_str());
+    return false;
+  }
+  loadSearchBoard(position);
+  return true;
 }

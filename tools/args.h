@@ -28,3 +28,8 @@ bool takeNumber(ToolArgs& args, int min, int max, int& out);
 int takeValue(ToolArgs& args, std::string_view flag, std::string& value);
 // The items as FEN text: each word followed by one blank; empty when none.
 std::string fenText(const ToolArgs& args);
+
+// The game from FEN text, or the start position when it is empty; false
+// (after a message on standard error) when the FEN is refused. The search
+// board is loaded from it.
+bool setupToolPosition(const std::string& fen);

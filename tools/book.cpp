@@ -107,14 +107,7 @@ int showCommand(ToolArgs& args) {
   if (takeValue(args, "--book", path) < 0) return usage();
   const std::string fen = fenText(args);
   chess960 = 0;
-  if (fen.empty()) {
-    setStartPosition();
-    newGame();
-  } else if (!setGameFromFen(fen)) {
-    std::fprintf(stderr, "quenwald: refused FEN: %s\n", fen.c_str());
-    return 2;
-  }
-  loadSearchBoard(position);
+  if (!setupToolPosition(fen)) return 2;
   PlyState& root = prepareRootBoard(position);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {

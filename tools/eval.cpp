@@ -43,14 +43,7 @@ const char* endingName(EndingRule rule) {
 
 int runEvalView(int argc, const char* const* args) {
   const std::string fen = fenText(toolWords(argc, args));
-  if (fen.empty()) {
-    setStartPosition();
-    newGame();
-  } else if (!setGameFromFen(fen)) {
-    std::fprintf(stderr, "quenwald: refused FEN: %s\n", fen.c_str());
-    return 2;
-  }
-  loadSearchBoard(position);
+  if (!setupToolPosition(fen)) return 2;
   PlyState& root = prepareRoot(position);
   EvalTrace t{};
   const int32_t v = traceEvaluation(root, t);

@@ -65,14 +65,7 @@ int runPerft(int argc, const char* const* args) {
     return 2;
   }
   chess960 = req.chess960 ? 1 : 0;
-  if (req.fen.empty()) {
-    setStartPosition();
-    newGame();
-  } else if (!setGameFromFen(req.fen)) {
-    std::fprintf(stderr, "quenwald: refused FEN: %s\n", req.fen.c_str());
-    return 2;
-  }
-  loadSearchBoard(position);
+  if (!setupToolPosition(req.fen)) return 2;
   PlyState& root = prepareRootBoard(position);
 
   int64_t start = tickMs();

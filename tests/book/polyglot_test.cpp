@@ -12,6 +12,7 @@
 #include "board_fixture.h"
 #include "book/book.h"
 #include "book/polyglot.h"
+#include "polyglot_fixture.h"
 
 namespace {
 
@@ -36,11 +37,6 @@ TEST(PolyglotKey, MatchesThePublicTestVectors) {
   }
 }
 
-uint16_t pgMove(const char* from, const char* to, int promotion = 0) {
-  return uint16_t((to[0] - 'a') | (to[1] - '1') << 3 | (from[0] - 'a') << 6 | (from[1] - '1') << 9 |
-                  promotion << 12);
-}
-
 TEST(PolyglotMove, CastlingIsTheKingTakingItsRookAndPromotionsKeepTheirPiece) {
   PlyState& ps = setupFen("r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1");
   const std::vector<Move> legal = legalMoves(ps);
@@ -48,9 +44,9 @@ TEST(PolyglotMove, CastlingIsTheKingTakingItsRookAndPromotionsKeepTheirPiece) {
     uint16_t move;
     const char* ours;
   } cases[] = {
-      {pgMove("e1", "h1"), "e1g1"}, {pgMove("e1", "a1"), "e1c1"},  {pgMove("b7", "b8", 4), "b7b8q"},
-      {pgMove("b7", "a8", 1), "b7a8n"}, {pgMove("e1", "f1"), "e1f1"}, {pgMove("b7", "b8"), nullptr},
-      {pgMove("e1", "e3"), nullptr},
+      {polyglotMove("e1", "h1"), "e1g1"}, {polyglotMove("e1", "a1"), "e1c1"},  {polyglotMove("b7", "b8", 4), "b7b8q"},
+      {polyglotMove("b7", "a8", 1), "b7a8n"}, {polyglotMove("e1", "f1"), "e1f1"}, {polyglotMove("b7", "b8"), nullptr},
+      {polyglotMove("e1", "e3"), nullptr},
   };
   for (const Case& c : cases) {
     const Move m = polyglotMoveToOurs(c.move, legal.data(), int(legal.size()));
@@ -59,24 +55,17 @@ TEST(PolyglotMove, CastlingIsTheKingTakingItsRookAndPromotionsKeepTheirPiece) {
   }
 }
 
-void putEntry(std::string& out, uint64_t key, uint16_t move, uint16_t weight) {
-  for (int i = 7; i >= 0; --i) out += char(key >> (8 * i));
-  out += char(move >> 8), out += char(move & 0xFF);
-  out += char(weight >> 8), out += char(weight & 0xFF);
-  out += std::string(4, '\0');
-}
-
 TEST(PolyglotImport, ATinyBookBecomesOurRecords) {
   const fs::path dir = fs::temp_directory_path() / ("quenwald-pg-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::string bytes;
   // Sorted by key, as a polyglot book is.
-  putEntry(bytes, 0x463b96181691fc9cull, pgMove("e2", "e4"), 10);
-  putEntry(bytes, 0x463b96181691fc9cull, pgMove("d2", "d4"), 5);
-  putEntry(bytes, 0x463b96181691fc9cull, pgMove("a2", "a3"), 1);    // half a step: 1
-  putEntry(bytes, 0x463b96181691fc9cull, pgMove("g2", "g4"), 0);    // never played
-  putEntry(bytes, 0x463b96181691fc9cull, pgMove("e2", "e5"), 10);   // not legal
-  putEntry(bytes, 0x823c9b50fd114196ull, pgMove("e7", "e5"), 3);
+  putPolyglotEntry(bytes, PolyglotStartKey, polyglotMove("e2", "e4"), 10);
+  putPolyglotEntry(bytes, PolyglotStartKey, polyglotMove("d2", "d4"), 5);
+  putPolyglotEntry(bytes, PolyglotStartKey, polyglotMove("a2", "a3"), 1);    // half a step: 1
+  putPolyglotEntry(bytes, PolyglotStartKey, polyglotMove("g2", "g4"), 0);    // never played
+  putPolyglotEntry(bytes, PolyglotStartKey, polyglotMove("e2", "e5"), 10);   // not legal
+  putPolyglotEntry(bytes, PolyglotAfterE4Key, polyglotMove("e7", "e5"), 3);
   const std::string bin = (dir / "tiny.bin").string();
   std::ofstream(bin, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 

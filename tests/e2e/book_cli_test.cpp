@@ -11,24 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "polyglot_fixture.h"
 #include "tests/e2e/engine_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint64_t StartKey = 0x463b96181691fc9cull;  // public polyglot keys
-constexpr uint64_t AfterE4Key = 0x823c9b50fd114196ull;
-
-uint16_t pgMove(const char* from, const char* to) {
-  return uint16_t((to[0] - 'a') | (to[1] - '1') << 3 | (from[0] - 'a') << 6 | (from[1] - '1') << 9);
-}
-
-void putEntry(std::string& out, uint64_t key, uint16_t move, uint16_t weight) {
-  for (int i = 7; i >= 0; --i) out += char(key >> (8 * i));
-  out += char(move >> 8), out += char(move & 0xFF), out += char(weight >> 8), out += char(weight & 0xFF);
-  out += std::string(4, '\0');
-}
 
 class BookCli : public testing::Test {
  protected:
@@ -64,8 +52,8 @@ std::string bestmoveLine(const std::string& out) {
 
 TEST_F(BookCli, ShowListsTheImportedMovesWithTheirShares) {
   std::string pg;
-  putEntry(pg, StartKey, pgMove("e2", "e4"), 30);
-  putEntry(pg, StartKey, pgMove("d2", "d4"), 10);
+  putPolyglotEntry(pg, PolyglotStartKey, polyglotMove("e2", "e4"), 30);
+  putPolyglotEntry(pg, PolyglotStartKey, polyglotMove("d2", "d4"), 10);
   fs::remove(path("out.pbk"));
   ASSERT_EQ(makeBook(pg).size(), 16u);
   SessionResult r = runSession({"book", "show", "--book", path("out.pbk")}, "");
@@ -79,7 +67,7 @@ TEST_F(BookCli, ShowListsTheImportedMovesWithTheirShares) {
 
 TEST_F(BookCli, FixedDepthPlaysTheBookInfiniteAndOwnBookOffSearch) {
   std::string pg;
-  putEntry(pg, StartKey, pgMove("a2", "a3"), 1);
+  putPolyglotEntry(pg, PolyglotStartKey, polyglotMove("a2", "a3"), 1);
   const ScratchFiles files = {{"quenwald.pbk", makeBook(pg)}};
   struct Case {
     const char* name;
@@ -107,8 +95,8 @@ TEST_F(BookCli, FixedDepthPlaysTheBookInfiniteAndOwnBookOffSearch) {
 
 TEST_F(BookCli, TheBookNamesThePonderMoveAfterABookMove) {
   std::string pg;
-  putEntry(pg, StartKey, pgMove("e2", "e4"), 1);
-  putEntry(pg, AfterE4Key, pgMove("c7", "c5"), 1);
+  putPolyglotEntry(pg, PolyglotStartKey, polyglotMove("e2", "e4"), 1);
+  putPolyglotEntry(pg, PolyglotAfterE4Key, polyglotMove("c7", "c5"), 1);
   SessionResult r = runSession({}, "position startpos\ngo depth 4\nquit\n", InputKind::File,
                                {{"quenwald.pbk", makeBook(pg)}});
   EXPECT_EQ(bestmoveLine(r.out), "bestmove e2e4 ponder c7c5");
@@ -163,7 +151,7 @@ TEST_F(BookCli, BadImportsExitTwoAndWriteNothing) {
   r = runSession({"book", "import-polyglot", path("missing.bin"), path("x.pbk")}, "");
   EXPECT_EQ(r.status, 2);
   std::string pg;
-  putEntry(pg, StartKey, pgMove("e2", "e4"), 1);
+  putPolyglotEntry(pg, PolyglotStartKey, polyglotMove("e2", "e4"), 1);
   std::ofstream(path("ok.bin"), std::ios::binary).write(pg.data(), std::streamsize(pg.size()));
   r = runSession({"book", "import-polyglot", path("ok.bin"), path("no/such/dir/x.pbk")}, "");
   EXPECT_EQ(r.status, 2);
