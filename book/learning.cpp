@@ -1,7 +1,5 @@
 #include "book/learning.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -154,9 +152,8 @@ uint32_t learningSignature(const int32_t* values, int count) {
 }
 
 bool trimLearningFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  const uint64_t size = uint64_t(st.st_size);
+  uint64_t size = 0;
+  if (!fileSize(path, size)) return false;
   // Reading a file that needs nothing would cost every start-up its time.
   if (size <= LearnRecordsMax * LearnRecordBytes && size % LearnRecordBytes == 0) return false;
   return rewriteExclusive(path, cutToNewest, nullptr);

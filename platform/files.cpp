@@ -103,3 +103,10 @@ bool rewriteExclusive(const std::string& path,
   close(fd);
   return ok;
 }
+
+bool fileSize(const std::string& path, uint64_t& size) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  size = uint64_t(st.st_size);
+  return true;
+}

@@ -1,6 +1,7 @@
 // Whole files written safely, also when several processes share a folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,3 +24,6 @@ bool appendShared(const std::string& path, std::string_view bytes);
 bool rewriteExclusive(const std::string& path,
                       bool (*rewrite)(const std::string& in, std::string& out, void* context),
                       void* context);
+
+// The size of the file at `path`; false when there is none.
+bool fileSize(const std::string& path, uint64_t& size);
