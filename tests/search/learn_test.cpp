@@ -11,7 +11,9 @@
 #include "board/makemove.h"
 #include "board_fixture.h"
 #include "book/learning.h"
+#include "book/pinned.h"
 #include "search/learn.h"
+#include "search/searchvars.h"
 #include "search/think.h"
 #include "search_fixture.h"
 #include "services/control.h"
@@ -79,6 +81,27 @@ TEST_F(LearnSearch, AClockSearchOfThreeSecondsOrLessKeepsNothing) {
   searchControl.searchState = SearchIdle;
   EXPECT_LE(timeControl.targetTime, 3000);
   EXPECT_EQ(records(), 1u);
+}
+
+// Analysis keeps its line in the table for the next search; a game search
+// lets it go.
+TEST_F(LearnSearch, AnAnalysisPinsItsLineAndAGameSearchLetsItGo) {
+  setupStart();
+  setLevel(LevelDepth, DepthMax);
+  timeControl.nodeLimit = 20000;
+  engineSide = sideToMove();
+  searchControl.searchState = SearchThinking;
+  think(position);
+  searchControl.searchState = SearchIdle;
+  // The root's own entry at least, with whatever of the line the table held.
+  const PlyState& root = position.ply[0];
+  ASSERT_GE(pinnedList.count, 1);
+  EXPECT_EQ(pinnedList.slots[pinnedList.count - 1].index, root.key[0] % hashTables.entries);
+  EXPECT_EQ(countUserPinned(), 0);
+  for (int i = 0; i < pinnedList.count; ++i) EXPECT_EQ(entryAge(pinnedList.slots[i].image), AgeProtected);
+  timeControl.nodeLimit = 0;
+  searchFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 2);
+  EXPECT_EQ(pinnedList.count, 0);
 }
 
 }  // namespace
