@@ -13,6 +13,9 @@ command -v clang++ >/dev/null 2>&1 || need+=(clang)
 # make book turns Debian's polyglot-format opening book into ours.
 [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
 
+# Gaviota's probe library and tables check the tablebase generator's output.
+[ -f /usr/include/gtb-probe.h ] && [ -d /usr/share/gaviotatb ] || need+=(gaviotatb libgaviotatb-dev)
+
 [ ${#need[@]} -eq 0 ] && exit 0
 
 echo "install-deps: installing ${need[*]}" >&2
