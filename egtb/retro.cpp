@@ -7,6 +7,7 @@
 // out to be a win for the opponent is a loss. Whatever stays open is a draw.
 #include "egtb/retro.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "board/types.h"
@@ -22,7 +23,13 @@ struct Geometry {
   uint64_t pawnAttack[ColorNb][64];
   uint64_t between[64][64];  // squares strictly between two squares on a line
   uint8_t line[64][64];      // 1 same rank or file, 2 same diagonal, 0 neither
+  // The eight symmetries of the board: bit 0 turns files, bit 1 ranks,
+  // bit 2 swaps files and ranks.
+  uint8_t transform[8][64];
+  uint8_t toTriangle[64];  // a symmetry that brings the square into a1-d1-d4
 };
+
+constexpr int Transpose = 4;
 
 constexpr int Steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 constexpr int KnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
@@ -34,6 +41,12 @@ Geometry makeGeometry() {
   Geometry g{};
   for (int s = 0; s < 64; ++s) {
     const int f = s & 7, r = s >> 3;
+    for (int x = 7; x >= 0; --x) {
+      int tf = x & 1 ? 7 - f : f, tr = x & 2 ? 7 - r : r;
+      if (x & Transpose) std::swap(tf, tr);
+      g.transform[x][s] = uint8_t(tf + 8 * tr);
+      if (tf <= 3 && tr <= tf) g.toTriangle[s] = uint8_t(x);
+    }
     for (const auto& d : Steps)
       if (onBoard(f + d[0], r + d[1])) g.king[s] |= 1ull << (s + d[0] + 8 * d[1]);
     for (const auto& d : KnightSteps)
@@ -130,7 +143,7 @@ struct Board {
   uint64_t occ;
 };
 
-Board decode(const RetroTable& t, uint32_t index) {
+inline Board decode(const RetroTable& t, uint32_t index) {
   Board b{};
   for (int i = t.pieceCount - 1; i >= 0; --i) {
     b.sq[i] = int(index & 63);
@@ -141,10 +154,33 @@ Board decode(const RetroTable& t, uint32_t index) {
   return b;
 }
 
-uint32_t encode(const RetroTable& t, const Board& b) {
+inline uint32_t encode(const RetroTable& t, const Board& b) {
   uint32_t index = uint32_t(b.side);
   for (int i = 0; i < t.pieceCount; ++i) index = index << 6 | uint32_t(b.sq[i]);
   return index;
+}
+
+bool hasPawns(const RetroTable& t) {
+  for (int i = 0; i < t.pieceCount; ++i)
+    if (kindOf(t.pieces[i]) == Pawn) return true;
+  return false;
+}
+
+// Without pawns a position and its mirror images share a value, so only one
+// of them is solved: the smallest index among the images whose first king
+// stands in a1-d1-d4 (two of them when that king is on the diagonal).
+inline uint32_t canonicalIndex(const Geometry& g, const RetroTable& t, const Board& b,
+                               bool symmetric) {
+  if (!symmetric) return encode(t, b);
+  const uint8_t* turn = g.transform[g.toTriangle[b.sq[0]]];
+  uint32_t index = uint32_t(b.side);
+  for (int i = 0; i < t.pieceCount; ++i) index = index << 6 | turn[b.sq[i]];
+  const int king = turn[b.sq[0]];
+  if ((king & 7) != (king >> 3)) return index;
+  const uint8_t* swap = g.transform[Transpose];
+  uint32_t other = uint32_t(b.side);
+  for (int i = 0; i < t.pieceCount; ++i) other = other << 6 | swap[turn[b.sq[i]]];
+  return other < index ? other : index;
 }
 
 bool attacks(const Geometry& g, int code, int from, int target, uint64_t occ) {
@@ -253,7 +289,7 @@ int forEachMove(const Geometry& g, const RetroTable& t, const Board& b, Visit&& 
   return count;
 }
 
-// Calls visit(index) for every position of the table from which the side
+// Calls visit(board) for every position of the table from which the side
 // that just moved reached `b` by a move that neither captured nor promoted.
 template <class Visit>
 void forEachPredecessor(const Geometry& g, const RetroTable& t, const Board& b, Visit&& visit) {
@@ -262,7 +298,7 @@ void forEachPredecessor(const Geometry& g, const RetroTable& t, const Board& b, 
   before.side = mover;
   auto emit = [&](int i, int from) {
     before.sq[i] = from;
-    visit(encode(t, before));
+    visit(before);
     before.sq[i] = b.sq[i];
   };
   for (int i = 0; i < t.pieceCount; ++i) {
@@ -428,7 +464,30 @@ enum : uint8_t {
   StateWinExit = 16,  // a capture or promotion wins; `plies` holds its length
   StateWin = 32,
   StateLoss = 64,
+  StateMirror = 128,  // takes the value of its canonical image
 };
+
+constexpr int NeighboursMax = 128;  // moves or predecessors of one position
+
+// Sorts and drops repeats; returns the new count. The lists are short.
+int distinct(uint32_t* list, int count) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t v = list[i];
+    int j = kept;
+    while (j > 0 && list[j - 1] > v) {
+      list[j] = list[j - 1];
+      --j;
+    }
+    if (j > 0 && list[j - 1] == v) {
+      for (; j < kept; ++j) list[j] = list[j + 1];  // undo the shift
+      continue;
+    }
+    list[j] = v;
+    ++kept;
+  }
+  return kept;
+}
 
 constexpr int NoPlies = -1;
 
@@ -446,6 +505,7 @@ struct Work {
   std::vector<uint8_t> plies;
   std::vector<uint8_t> open;  // counted moves not yet known to lose
   std::vector<std::vector<uint32_t>> level;
+  bool symmetric;
 };
 
 void schedule(Work& w, uint32_t index, int plies) {
@@ -470,15 +530,31 @@ bool firstPass(const Geometry& g, const RetroTable& t, const ExitSet& exits, Wor
                std::string& error) {
   const uint32_t size = retroTableSize(t.pieceCount);
   for (uint32_t index = 0; index < size; ++index) {
+    const int first = int(index >> (6 * (t.pieceCount - 1))) & 63;
+    if (w.symmetric && g.toTriangle[first] != 0) {
+      w.state[index] = StateMirror;
+      continue;
+    }
     const Board b = decode(t, index);
+    if (w.symmetric && canonicalIndex(g, t, b, true) != index) {
+      w.state[index] = StateMirror;
+      continue;
+    }
     if (!isLegalPlacement(g, t, b)) {
       w.state[index] = StateIllegal;
       continue;
     }
+    // Moves to mirror images of one position count once, as that position
+    // tells its predecessors once.
+    uint32_t children[NeighboursMax];
     int inside = 0, shortestWin = 256, longestLoss = NoPlies;
     bool drawExit = false, broken = false;
     const int moves = forEachMove(g, t, b, [&](const MoveRecord& m) {
       if (m.captured < 0 && !m.promotion) {
+        Board after = b;
+        after.sq[m.piece] = m.to;
+        after.side ^= 1;
+        if (inside < NeighboursMax) children[inside] = canonicalIndex(g, t, after, w.symmetric);
         ++inside;
         return;
       }
@@ -489,10 +565,11 @@ bool firstPass(const Geometry& g, const RetroTable& t, const ExitSet& exits, Wor
       else if (p % 2 == 1 && p < shortestWin) shortestWin = p;
       else if (p % 2 == 0 && p > longestLoss) longestLoss = p;
     });
-    if (broken || inside > 255) {
+    if (broken || inside > NeighboursMax) {
       error = "inconsistent position in " + t.name;
       return false;
     }
+    inside = distinct(children, inside);
     w.open[index] = uint8_t(inside);
     uint8_t& s = w.state[index];
     if (moves == 0) {
@@ -538,22 +615,29 @@ bool propagate(const Geometry& g, const RetroTable& t, const ExitSet& exits, Wor
         error = "mate too long in " + t.name;
         return false;
       }
-      forEachPredecessor(g, t, decode(t, index), [&](uint32_t before) {
+      uint32_t preds[NeighboursMax];
+      int count = 0;
+      forEachPredecessor(g, t, decode(t, index), [&](const Board& before) {
+        if (count < NeighboursMax) preds[count++] = canonicalIndex(g, t, before, w.symmetric);
+      });
+      count = distinct(preds, count);
+      for (int k2 = 0; k2 < count; ++k2) {
+        const uint32_t before = preds[k2];
         uint8_t& ps = w.state[before];
-        if (ps & (StateIllegal | StateDecided)) return;
+        if (ps & (StateIllegal | StateDecided)) continue;
         if (lost) {
           ps |= StateDecided | StateWin;
           w.plies[before] = uint8_t(next);
           schedule(w, before, next);
-          return;
+          continue;
         }
-        if (--w.open[before] != 0 || (ps & (StateWinExit | StateDrawExit))) return;
+        if (--w.open[before] != 0 || (ps & (StateWinExit | StateDrawExit))) continue;
         const int exitLoss = longestExitLoss(g, t, exits, before);
         const int plies = exitLoss > next ? exitLoss : next;
         ps |= StateDecided | StateLoss;
         w.plies[before] = uint8_t(plies);
         schedule(w, before, plies);
-      });
+      }
     }
     std::vector<uint32_t>().swap(w.level[d]);
   }
@@ -569,6 +653,7 @@ bool solve(RetroTable& t, const std::vector<RetroTable>& known, std::string& err
   w.state.assign(size, 0);
   w.plies.assign(size, 0);
   w.open.assign(size, 0);
+  w.symmetric = !hasPawns(t);
   if (!firstPass(g, t, exits, w, error) || !propagate(g, t, exits, w, error)) return false;
   t.values.assign(size, RetroDraw);
   for (uint32_t index = 0; index < size; ++index) {
@@ -578,6 +663,10 @@ bool solve(RetroTable& t, const std::vector<RetroTable>& known, std::string& err
     else if (s & StateWin) t.values[index] = int16_t((p + 1) / 2);
     else if (s & StateLoss) t.values[index] = int16_t(p == 0 ? RetroMated : -(p / 2));
   }
+  if (w.symmetric)
+    for (uint32_t index = 0; index < size; ++index)
+      if (w.state[index] & StateMirror)
+        t.values[index] = t.values[canonicalIndex(g, t, decode(t, index), true)];
   return true;
 }
 

@@ -108,3 +108,25 @@ TEST(RetroTable, RejectsNamesItCannotDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The longest mates of two four-piece endings are known: 35 moves for the
+// queen against the rook, 33 for bishop and knight.
+TEST(RetroTable, LongestFourPieceMates) {
+  struct Longest {
+    const char* material;
+    int32_t longest;
+  };
+  for (const Longest& c : {Longest{"kqkr", 35}, Longest{"kbnk", 33}}) {
+    RetroTable t;
+    std::string error;
+    ASSERT_TRUE(generateTable(c.material, t, error)) << error;
+    int32_t longest = 0;
+    for (int16_t v : t.values)
+      if (v > longest) longest = v;
+    EXPECT_EQ(longest, c.longest) << c.material;
+  }
+}
+
+}  // namespace
