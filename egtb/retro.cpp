@@ -501,9 +501,13 @@ int moverPlies(int32_t after) {
 }
 
 struct Work {
-  std::vector<uint8_t> state;
-  std::vector<uint8_t> plies;
-  std::vector<uint8_t> open;  // counted moves not yet known to lose
+  // Together, as the propagation touches all three of a position at once.
+  struct Cell {
+    uint8_t state;
+    uint8_t plies;
+    uint8_t open;  // counted moves not yet known to lose
+  };
+  std::vector<Cell> cell;
   std::vector<std::vector<uint32_t>> level;
   bool symmetric;
 };
@@ -532,16 +536,16 @@ bool firstPass(const Geometry& g, const RetroTable& t, const ExitSet& exits, Wor
   for (uint32_t index = 0; index < size; ++index) {
     const int first = int(index >> (6 * (t.pieceCount - 1))) & 63;
     if (w.symmetric && g.toTriangle[first] != 0) {
-      w.state[index] = StateMirror;
+      w.cell[index].state = StateMirror;
       continue;
     }
     const Board b = decode(t, index);
     if (w.symmetric && canonicalIndex(g, t, b, true) != index) {
-      w.state[index] = StateMirror;
+      w.cell[index].state = StateMirror;
       continue;
     }
     if (!isLegalPlacement(g, t, b)) {
-      w.state[index] = StateIllegal;
+      w.cell[index].state = StateIllegal;
       continue;
     }
     // Moves to mirror images of one position count once, as that position
@@ -570,13 +574,13 @@ bool firstPass(const Geometry& g, const RetroTable& t, const ExitSet& exits, Wor
       return false;
     }
     inside = distinct(children, inside);
-    w.open[index] = uint8_t(inside);
-    uint8_t& s = w.state[index];
+    w.cell[index].open = uint8_t(inside);
+    uint8_t& s = w.cell[index].state;
     if (moves == 0) {
       const int us = b.side;
       if (attackedBy(g, t, b, us ^ 1, b.sq[kingSlot(t, us)], b.occ, -1)) {
         s = StateDecided | StateLoss;
-        w.plies[index] = 0;
+        w.cell[index].plies = 0;
         schedule(w, index, 0);
       } else {
         s = StateDecided;  // stalemate
@@ -585,13 +589,13 @@ bool firstPass(const Geometry& g, const RetroTable& t, const ExitSet& exits, Wor
     }
     if (shortestWin < 256) {
       s |= StateWinExit;
-      w.plies[index] = uint8_t(shortestWin);
+      w.cell[index].plies = uint8_t(shortestWin);
       schedule(w, index, shortestWin);
     }
     if (drawExit) s |= StateDrawExit;
     if (inside == 0 && !(s & (StateWinExit | StateDrawExit))) {
       s = StateDecided | StateLoss;
-      w.plies[index] = uint8_t(longestLoss);
+      w.cell[index].plies = uint8_t(longestLoss);
       schedule(w, index, longestLoss);
     }
   }
@@ -604,10 +608,10 @@ bool propagate(const Geometry& g, const RetroTable& t, const ExitSet& exits, Wor
     // Entries are only added to later levels while this one is walked.
     for (size_t k = 0; k < w.level[d].size(); ++k) {
       const uint32_t index = w.level[d][k];
-      uint8_t& s = w.state[index];
+      uint8_t& s = w.cell[index].state;
       if (s & StatePropagated) continue;
       if (!(s & StateDecided)) s |= StateDecided | StateWin;  // its winning exit stands
-      else if (w.plies[index] != d) continue;                 // decided sooner elsewhere
+      else if (w.cell[index].plies != d) continue;                 // decided sooner elsewhere
       s |= StatePropagated;
       const bool lost = s & StateLoss;
       const int next = int(d) + 1;
@@ -623,19 +627,19 @@ bool propagate(const Geometry& g, const RetroTable& t, const ExitSet& exits, Wor
       count = distinct(preds, count);
       for (int k2 = 0; k2 < count; ++k2) {
         const uint32_t before = preds[k2];
-        uint8_t& ps = w.state[before];
+        uint8_t& ps = w.cell[before].state;
         if (ps & (StateIllegal | StateDecided)) continue;
         if (lost) {
           ps |= StateDecided | StateWin;
-          w.plies[before] = uint8_t(next);
+          w.cell[before].plies = uint8_t(next);
           schedule(w, before, next);
           continue;
         }
-        if (--w.open[before] != 0 || (ps & (StateWinExit | StateDrawExit))) continue;
+        if (--w.cell[before].open != 0 || (ps & (StateWinExit | StateDrawExit))) continue;
         const int exitLoss = longestExitLoss(g, t, exits, before);
         const int plies = exitLoss > next ? exitLoss : next;
         ps |= StateDecided | StateLoss;
-        w.plies[before] = uint8_t(plies);
+        w.cell[before].plies = uint8_t(plies);
         schedule(w, before, plies);
       }
     }
@@ -650,22 +654,20 @@ bool solve(RetroTable& t, const std::vector<RetroTable>& known, std::string& err
   if (!buildExits(t, known, exits, error)) return false;
   const uint32_t size = retroTableSize(t.pieceCount);
   Work w;
-  w.state.assign(size, 0);
-  w.plies.assign(size, 0);
-  w.open.assign(size, 0);
+  w.cell.assign(size, Work::Cell{});
   w.symmetric = !hasPawns(t);
   if (!firstPass(g, t, exits, w, error) || !propagate(g, t, exits, w, error)) return false;
   t.values.assign(size, RetroDraw);
   for (uint32_t index = 0; index < size; ++index) {
-    const uint8_t s = w.state[index];
-    const int p = w.plies[index];
+    const uint8_t s = w.cell[index].state;
+    const int p = w.cell[index].plies;
     if (s & StateIllegal) t.values[index] = int16_t(RetroIllegal);
     else if (s & StateWin) t.values[index] = int16_t((p + 1) / 2);
     else if (s & StateLoss) t.values[index] = int16_t(p == 0 ? RetroMated : -(p / 2));
   }
   if (w.symmetric)
     for (uint32_t index = 0; index < size; ++index)
-      if (w.state[index] & StateMirror)
+      if (w.cell[index].state & StateMirror)
         t.values[index] = t.values[canonicalIndex(g, t, decode(t, index), true)];
   return true;
 }
