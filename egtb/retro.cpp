@@ -120,6 +120,11 @@ bool parseName(std::string_view name, RetroTable& t, std::string& error) {
     }
     t.pieces[i] = uint8_t(makePiece(i < second ? White : Black, kind));
   }
+  // The index has no en-passant square, so pawns may stand on one side only.
+  if (name.find('p') < second && name.find('p', second) != std::string_view::npos) {
+    error = "pawns on both sides are not supported: " + std::string(name);
+    return false;
+  }
   return true;
 }
 

@@ -46,7 +46,7 @@ uint32_t retroTableSize(int pieceCount);
 // computed first unless `known` already holds them; those computed on the
 // way are appended to `known` (not `out` itself). False with a reason
 // in `error` for a name that is not a material of 3 or 4 pieces in the
-// order above.
+// order above, or with pawns on both sides.
 bool generateTable(std::string_view name, RetroTable& out, std::string& error,
                    std::vector<RetroTable>* known = nullptr);
 

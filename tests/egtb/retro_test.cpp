@@ -99,7 +99,8 @@ TEST(RetroTable, LongestMates) {
 }
 
 TEST(RetroTable, RejectsNamesItCannotDo) {
-  for (const char* name : {"", "k", "kk", "kqkqk", "kqqkr", "qkk", "kxk", "krqk", "kkq ", "kpq"}) {
+  for (const char* name :
+       {"", "k", "kk", "kqkqk", "kqqkr", "qkk", "kxk", "krqk", "kkq ", "kpq", "kpkp"}) {
     RetroTable t;
     std::string error;
     EXPECT_FALSE(generateTable(name, t, error)) << name;
