@@ -15,6 +15,8 @@ command -v clang++ >/dev/null 2>&1 || need+=(clang)
 
 # Gaviota's probe library and tables check the tablebase generator's output.
 [ -f /usr/include/gtb-probe.h ] && [ -d /usr/share/gaviotatb ] || need+=(gaviotatb libgaviotatb-dev)
+# The library reads zlib-compressed tables too, so it links against zlib.
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 
 [ ${#need[@]} -eq 0 ] && exit 0
 
