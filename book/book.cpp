@@ -33,8 +33,7 @@ namespace {
 
 bool readRecord(std::FILE* file, long index, BookRecord& r) {
   uint8_t bytes[BookRecordBytes];
-  if (std::fseek(file, index * BookRecordBytes, SEEK_SET) != 0) return false;
-  if (std::fread(bytes, 1, BookRecordBytes, file) != BookRecordBytes) return false;
+  if (!readBytesAt(file, index * BookRecordBytes, bytes, BookRecordBytes)) return false;
   r = decodeBookRecord(bytes);
   return true;
 }
@@ -43,8 +42,7 @@ bool readRecord(std::FILE* file, long index, BookRecord& r) {
 
 std::vector<BookRecord> readBookEntries(std::FILE* file, uint32_t key, int max) {
   std::vector<BookRecord> found;
-  if (std::fseek(file, 0, SEEK_END) != 0) return found;
-  const long size = std::ftell(file);
+  const long size = fileLength(file);
   if (size < BookRecordBytes) return found;
   const long n = size / BookRecordBytes;
   long lo = 0, hi = n - 1, mid = -1;
@@ -74,15 +72,18 @@ std::vector<BookRecord> readBookEntries(std::FILE* file, uint32_t key, int max) 
   return found;
 }
 
+int bookCopies(int weight, bool square) {
+  const int w = std::min(weight, BookWeightMax);
+  if (w < 1) return 0;
+  return square ? w * w : w;
+}
+
 int buildBookCandidates(const std::vector<BookRecord>& records, bool square, BookMove* out,
                         int max) {
   int count = 0;
-  for (const BookRecord& r : records) {
-    int w = std::min<int>(r.weight, BookWeightMax);
-    if (w < 1) continue;
-    if (square) w *= w;
-    for (; w >= 1 && count < max; --w) out[count++] = BookMove{r.from, r.to, r.promotion};
-  }
+  for (const BookRecord& r : records)
+    for (int w = bookCopies(r.weight, square); w >= 1 && count < max; --w)
+      out[count++] = BookMove{r.from, r.to, r.promotion};
   return count;
 }
 

@@ -62,9 +62,12 @@ BookRecord decodeBookRecord(const uint8_t in[BookRecordBytes]);
 // cannot be read.
 std::vector<BookRecord> readBookEntries(std::FILE* file, uint32_t key, int max = BookEntriesMax);
 
-// The candidate list of a key's records: each move as often as its weight,
-// squared when `square` (weights above BookWeightMax count as it, below 1
-// not at all). Returns how many were written, at most `max`.
+// How many times a record's move enters the candidate list: its weight,
+// squared when `square`; weights above BookWeightMax count as it, below 1
+// not at all.
+int bookCopies(int weight, bool square);
+// The candidate list of a key's records: each move bookCopies times.
+// Returns how many were written, at most `max`.
 int buildBookCandidates(const std::vector<BookRecord>& records, bool square, BookMove* out,
                         int max);
 // The candidate index for a seed: one step of the classic C library

@@ -173,8 +173,7 @@ bool loadLearning(Position& pos, PlyState& root, const LearnSettings& settings,
   if (!tableExists()) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  std::fseek(file, 0, SEEK_END);
-  const long n = std::ftell(file) / LearnRecordBytes;
+  const long n = fileLength(file) / LearnRecordBytes;
   const long first = std::max(0L, n - long(hashTables.entries / 2));
   const int pieces = gameBoardPieces();
   const bool userPinned = countUserPinned() > 0;

@@ -7,6 +7,7 @@
 #include "board/legalmoves.h"
 #include "board/makemove.h"
 #include "board/setup.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ bool pawnCanTakeEnPassant(const Position& pos, int side, int target) {
 
 bool readEntryAt(std::FILE* file, long index, PolyglotEntry& e) {
   uint8_t bytes[PolyglotEntryBytes];
-  if (std::fseek(file, index * PolyglotEntryBytes, SEEK_SET) != 0) return false;
-  if (std::fread(bytes, 1, PolyglotEntryBytes, file) != PolyglotEntryBytes) return false;
+  if (!readBytesAt(file, index * PolyglotEntryBytes, bytes, PolyglotEntryBytes)) return false;
   e = decodePolyglotEntry(bytes);
   return true;
 }
@@ -113,9 +113,9 @@ uint64_t polyglotKey(const Position& pos, const PlyState& ps) {
     if (code && code != OffBoard)
       key ^= PolyglotRandom[64 * polyglotPiece(code) + 8 * rankIndex(sq) + fileIndex(sq)];
   }
-  constexpr uint32_t Rights[4] = {CastleWhiteH, CastleWhiteA, CastleBlackH, CastleBlackA};
-  for (int i = 0; i < 4; ++i)
-    if (ps.flags & Rights[i]) key ^= PolyglotRandom[PolyglotCastleOffset + i];
+  // Polyglot orders the rights as our castling index does.
+  for (int i = 0; i < CastlingNb; ++i)
+    if (ps.flags & CastlingRight[i]) key ^= PolyglotRandom[PolyglotCastleOffset + i];
   const int ep = int(ps.flags & FlagEpMask);
   if (ep && pawnCanTakeEnPassant(pos, ps.side, ep))
     key ^= PolyglotRandom[PolyglotEpOffset + fileIndex(ep)];
@@ -134,8 +134,7 @@ PolyglotEntry decodePolyglotEntry(const uint8_t in[PolyglotEntryBytes]) {
 
 std::vector<PolyglotEntry> readPolyglotEntries(std::FILE* file, uint64_t key) {
   std::vector<PolyglotEntry> found;
-  if (std::fseek(file, 0, SEEK_END) != 0) return found;
-  const long n = std::ftell(file) / PolyglotEntryBytes;
+  const long n = fileLength(file) / PolyglotEntryBytes;
   // The first entry whose key is not below `key`.
   long lo = 0, hi = n;
   PolyglotEntry e{};
@@ -179,8 +178,7 @@ Move polyglotMoveToOurs(uint16_t move, const Move* legal, int count) {
 bool importPolyglot(std::FILE* file, int maxPlies, std::vector<BookRecord>& out,
                     ImportSummary& summary, std::string& error) {
   summary = ImportSummary{};
-  std::fseek(file, 0, SEEK_END);
-  const long size = std::ftell(file);
+  const long size = fileLength(file);
   if (size <= 0 || size % PolyglotEntryBytes != 0) {
     error = "no polyglot book: its size " + std::to_string(size) +
             " is not a positive multiple of 16";

@@ -33,17 +33,6 @@ bool writeFileReplacing(const std::string& path, std::string_view bytes, std::st
 
 namespace {
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 // Opens `path` and takes the lock; retries while the file it locked is no
 // longer the one under the name (a rewrite renamed a new one over it).
 int openLocked(const std::string& path, int flags, int lock) {
@@ -90,16 +79,9 @@ bool rewriteExclusive(const std::string& path,
     }
     in.append(buffer, size_t(n));
   }
-  bool ok = true;
-  if (rewrite(in, out, context)) {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    const int t = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ok = t >= 0 && writeAll(t, out.data(), out.size());
-    if (t >= 0 && close(t) != 0) ok = false;
-    // The rename happens while the old file is still locked.
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-  }
+  // The rename happens while the old file is still locked.
+  std::string error;
+  const bool ok = !rewrite(in, out, context) || writeFileReplacing(path, out, error);
   close(fd);
   return ok;
 }
@@ -109,4 +91,13 @@ bool fileSize(const std::string& path, uint64_t& size) {
   if (stat(path.c_str(), &st) != 0) return false;
   size = uint64_t(st.st_size);
   return true;
+}
+
+long fileLength(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  return std::ftell(file);
+}
+
+bool readBytesAt(std::FILE* file, long offset, void* out, size_t bytes) {
+  return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(out, 1, bytes, file) == bytes;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -27,3 +28,8 @@ bool rewriteExclusive(const std::string& path,
 
 // The size of the file at `path`; false when there is none.
 bool fileSize(const std::string& path, uint64_t& size);
+
+// The length of an open file in bytes, -1 when it cannot be told.
+long fileLength(std::FILE* file);
+// Reads `bytes` bytes at `offset`; false when the file holds fewer there.
+bool readBytesAt(std::FILE* file, long offset, void* out, size_t bytes);

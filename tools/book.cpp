@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "services/output.h"
+#include "services/words.h"
 #include "tools/args.h"
 
 namespace {
@@ -35,8 +36,7 @@ bool numberOption(ToolArgs& args, const char* flag, int min, int max, int& value
   std::string text;
   const int found = takeValue(args, flag, text);
   if (found == 0) return true;
-  ToolArgs one{{text}};
-  if (found < 0 || !takeNumber(one, min, max, value)) {
+  if (found < 0 || !readNumberWord(text, min, max, value)) {
     std::fprintf(stderr, "quenwald: %s needs a number from %d to %d\n", flag, min, max);
     return false;
   }
@@ -119,15 +119,13 @@ int showCommand(ToolArgs& args) {
   Move legal[MovesPerPly];
   const int n = generateLegalMoves(position, root, legal);
   int total = 0;
-  for (const BookRecord& r : records)
-    if (r.weight >= 1) total += std::min<int>(r.weight, BookWeightMax) * std::min<int>(r.weight, BookWeightMax);
+  for (const BookRecord& r : records) total += bookCopies(r.weight, true);
   if (records.empty()) std::printf("not in book\n");
   for (const BookRecord& r : records) {
     Move m = 0;
     for (int i = 0; i < n && !m; ++i)
       if (sameBookMove(BookMove{r.from, r.to, r.promotion}, legal[i])) m = legal[i];
-    const int w = r.weight >= 1 ? std::min<int>(r.weight, BookWeightMax) : 0;
-    const double share = total ? 100.0 * w * w / total : 0.0;
+    const double share = total ? 100.0 * bookCopies(r.weight, true) / total : 0.0;
     const std::string text = m ? moveText(m) : "?(" + std::to_string(r.from) + "-" +
                                                    std::to_string(r.to) + ")";
     std::printf("%-6s weight %2d  %5.1f%%%s\n", text.c_str(), r.weight, share,

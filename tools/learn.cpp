@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "book/learning.h"
+#include "platform/files.h"
 #include "services/output.h"
 #include "tools/args.h"
 
@@ -40,12 +41,11 @@ int runLearnTool(int argc, const char* const* argv) {
     return 2;
   }
   const std::string path = args.items.size() == 2 ? args.items[1] : LearningFileName;
-  std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (!probe) {
+  uint64_t size = 0;
+  if (!fileSize(path, size)) {
     std::fprintf(stderr, "quenwald: cannot open %s\n", path.c_str());
     return 2;
   }
-  std::fclose(probe);
   for (const LearnRecord& r : readLearnRecords(path)) {
     std::printf("%s  move %s  score %d  depth %d%s%s%s\n", boardText(r.board, r.side).c_str(),
                 r.move ? moveText(r.move).c_str() : "none", r.score, r.depth,
