@@ -1,0 +1,40 @@
+// Table files: finding and checking them, opening them on demand, and the
+// block cache all tables share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int TbBlockSize = 8192;
+constexpr int TbCacheBlockBytes = 8260;  // a block and its bookkeeping
+constexpr int32_t TbEntryUnavailable = 32767;
+
+// Looks for the side table of `record` in `directory` (any name form the
+// reader accepts, split pieces included) and registers it when it passes
+// the size check. True when found and registered.
+bool registerDirectory(const char* directory, int record, int side);
+
+// Whether the side table of `record` is registered (all its pieces).
+bool tbSidePresent(int record, int side);
+
+// Forgets every registered file (names and open handles).
+void forgetAllFiles();
+
+// Hands the cache `size` bytes at `memory`; 0 when below 32 bytes. Closes
+// all files and empties the cache.
+int initCache(void* memory, size_t size);
+
+// Closes every open table file; they reopen on the next read.
+void closeAllFiles();
+
+// The byte at `offset` of block `block` of a side table, or
+// TbEntryUnavailable when the block cannot be read. For 2-byte tables block
+// = index / 4096 and the bytes of an entry sit at 2 * (index % 4096) and one
+// after (low byte first).
+int32_t readEntry(int record, int side, uint32_t block, uint32_t offset);
+
+// The value stored at `index` of a side table, as a raw value: for 1-byte
+// tables byte b gives 0 (b = 0), 32640 + b (1..126), b - 32640 (-126..-1),
+// -32640 (-127), 32640 (-128), TbEntryUnavailable (127); for 2-byte tables
+// the 16-bit entry itself. TbEntryUnavailable when the entry cannot be read.
+int32_t readRawValue(int record, int side, uint64_t index);
