@@ -86,6 +86,11 @@ bool rewriteExclusive(const std::string& path,
   return ok;
 }
 
+bool isWritableDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 bool fileSize(const std::string& path, uint64_t& size) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;

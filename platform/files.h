@@ -26,6 +26,9 @@ bool rewriteExclusive(const std::string& path,
                       bool (*rewrite)(const std::string& in, std::string& out, void* context),
                       void* context);
 
+// Whether `path` is a folder this process may create files in.
+bool isWritableDirectory(const std::string& path);
+
 // The size of the file at `path`; false when there is none.
 bool fileSize(const std::string& path, uint64_t& size);
 

@@ -24,3 +24,8 @@ int runBookTool(int argc, const char* const* args);
 
 // "quenwald learn show [FILE]": the records of a learning file, oldest first.
 int runLearnTool(int argc, const char* const* args);
+
+// "quenwald tb generate NAME... [--dir DIR]" writes distance-to-mate table
+// files; "quenwald tb probe FEN [--dir DIR]" reads a position's distance and
+// best move from them.
+int runTbTool(int argc, const char* const* args);

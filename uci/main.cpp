@@ -13,8 +13,10 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "bench") == 0) return runBench(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "book") == 0) return runBookTool(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "learn") == 0) return runLearnTool(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "tb") == 0) return runTbTool(argc - 2, argv + 2);
   std::fprintf(stderr,
                "usage: quenwald [perft DEPTH [--chess960] [FEN] [divide] | eval [FEN] | bench [DEPTH] |\n"
-               "                 book build|import-polyglot|show ... | learn show [FILE]]\n");
+               "                 book build|import-polyglot|show ... | learn show [FILE] |\n"
+               "                 tb generate NAME... [--dir DIR] | tb probe FEN [--dir DIR]]\n");
   return 2;
 }

@@ -1,0 +1,189 @@
+#include "tools/tools.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/game.h"
+#include "board/legalmoves.h"
+#include "board/makemove.h"
+#include "board/position.h"
+#include "board/setup.h"
+#include "egtb/generate.h"
+#include "egtb/tablebase.h"
+#include "egtb/tbrecords.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "services/output.h"
+#include "tools/args.h"
+
+namespace {
+
+constexpr int32_t ProbeCacheKB = 4096;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: quenwald tb generate NAME... [--dir DIR]   (NAME: kqkr, ..., all3, all4, "
+               "all5)\n"
+               "       quenwald tb probe FEN [--dir DIR]\n");
+  return 2;
+}
+
+// ----------------------------------------------------------------- generate
+
+void onDependency(void*, int record) {
+  std::fprintf(stderr, "%s: files missing, generated first\n", tbRecord(record).name);
+}
+
+// On a terminal the line is rewritten; elsewhere (a log) one line per pass.
+void onProgress(void*, int record, int pass, int percent) {
+  const bool terminal = errorIsTerminal();
+  if (!terminal && percent != 0) return;
+  const std::string what = pass == 0 ? "moves" : "level " + std::to_string(pass - 1);
+  std::fprintf(stderr, "%s%s %s: %3d%%%s", terminal ? "\r" : "", tbRecord(record).name,
+               what.c_str(), percent, terminal ? "  " : "\n");
+}
+
+void onWritten(void*, const TbTableSummary& s) {
+  if (errorIsTerminal()) std::fprintf(stderr, "\r%40s\r", "");
+  std::printf("%-10s positions %llu  wins %llu  draws %llu  losses %llu  longest mate %d\n",
+              tbFileName(s.record, s.side).c_str(), static_cast<unsigned long long>(s.positions),
+              static_cast<unsigned long long>(s.wins), static_cast<unsigned long long>(s.draws),
+              static_cast<unsigned long long>(s.losses), s.longestMate);
+  std::fflush(stdout);
+}
+
+// The records a name stands for; false (after a message) when none.
+bool recordsOf(const std::string& name, std::vector<int>& out) {
+  if (name.size() == 4 && name.compare(0, 3, "all") == 0 && name[3] >= '3' && name[3] <= '9') {
+    const int pieces = name[3] - '0';
+    if (pieces > TbGeneratedPiecesMax) {
+      std::fprintf(stderr, "quenwald: %s: tables of more than %d pieces are not generated\n",
+                   name.c_str(), TbGeneratedPiecesMax);
+      return false;
+    }
+    for (int r = 1; r < TbRecordCount; ++r)
+      if (tbRecord(r).pieceCount == pieces) out.push_back(r);
+    return true;
+  }
+  const int record = tbRecordByName(name.c_str());
+  if (record == 0) {
+    std::fprintf(stderr, "quenwald: unknown record %s\n", name.c_str());
+    return false;
+  }
+  if (tbRecord(record).pieceCount > TbGeneratedPiecesMax) {
+    std::fprintf(stderr, "quenwald: %s: tables of more than %d pieces are not generated\n",
+                 name.c_str(), TbGeneratedPiecesMax);
+    return false;
+  }
+  out.push_back(record);
+  return true;
+}
+
+int generateCommand(ToolArgs& args, const std::string& dir) {
+  if (args.items.empty()) return usage();
+  std::vector<int> records;
+  for (const std::string& name : args.items)
+    if (!recordsOf(name, records)) return 2;
+  if (!isWritableDirectory(dir)) {
+    std::fprintf(stderr, "quenwald: %s is not a folder that can be written\n", dir.c_str());
+    return 2;
+  }
+  const TbGenerateReport report{onDependency, onProgress, onWritten, nullptr};
+  for (int record : records) {
+    std::string error;
+    if (!generateTables(record, dir, report, error)) {
+      std::fprintf(stderr, "\nquenwald: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// -------------------------------------------------------------------- probe
+
+// The tables' score of the search board's current position for the side to
+// move: +n mates in n, -m mated in m, 0 draw. False when no table covers it.
+bool probeBoard(const Position& pos, const PlyState& ps, int32_t& score) {
+  if (ps.flags & CastleAll) return false;
+  int32_t counts[10] = {};
+  int32_t squares[2][24] = {};
+  bool pieces = false;
+  for (int sq = 1; sq <= 64; ++sq) {
+    const int code = pos.board[sq];
+    if (code == Empty) continue;
+    const int kind = kindOf(code), color = colorOf(code);
+    if (kind == King) {
+      squares[color][0] = sq - 1;
+      continue;
+    }
+    const int group = kind == Pawn     ? 1
+                      : kind == Knight ? 2
+                      : kind == Bishop ? 3
+                      : kind == Rook   ? 4
+                                       : 5;
+    int32_t& n = counts[5 * color + group - 1];
+    if (n == 4) return false;
+    squares[color][4 * group + n++] = sq - 1;
+    pieces = true;
+  }
+  if (!pieces) {
+    score = 0;
+    return true;
+  }
+  const int ep = epSquare(ps.flags);
+  return TBProbeList(counts, squares[White], squares[Black], ps.side, ep ? ep - 1 : 0, &score) == 1;
+}
+
+int probeCommand(ToolArgs& args, const std::string& dir) {
+  const std::string fen = fenText(args);
+  if (fen.empty()) return usage();
+  chess960 = 0;
+  if (!setupToolPosition(fen)) return 2;
+  TBInitExtern(dir.c_str(), ProbeCacheKB);
+  PlyState& root = prepareRootBoard(position);
+  int32_t score = 0;
+  if (!probeBoard(position, root, score)) {
+    std::printf("not in tables\n");
+    return 0;
+  }
+  // The move to the successor the tables rank best: for a win the quickest
+  // loss for the opponent, for a loss the slowest win, else a draw.
+  Move legal[MovesPerPly];
+  const int n = generateLegalMoves(position, root, legal);
+  Move best = MoveNone;
+  int32_t bestRank = 0;
+  for (int i = 0; i < n; ++i) {
+    root.move = legal[i];
+    PlyState* child = makeMove(position, root);
+    if (!child) continue;
+    int32_t after = 0;
+    const bool known = probeBoard(position, *child, after);
+    unmakeMove(position, root);
+    if (!known) continue;
+    const int32_t rank = after < 0 ? 1000 + after : after > 0 ? -1000 + after : 0;
+    if (best == MoveNone || rank > bestRank) best = legal[i], bestRank = rank;
+  }
+  root.move = MoveNone;
+  if (score > 0) std::printf("mate %d", score);
+  else if (score < 0) std::printf("mated %d", -score);
+  else std::printf("draw");
+  if (best != MoveNone) std::printf(" bestmove %s", moveText(best).c_str());
+  std::printf("\n");
+  return 0;
+}
+
+}  // namespace
+
+int runTbTool(int argc, const char* const* argv) {
+  ToolArgs args = toolArgs(argc, argv);
+  if (args.items.empty()) return usage();
+  const std::string command = args.items.front();
+  args.items.erase(args.items.begin());
+  std::string dir = ".";
+  if (takeValue(args, "--dir", dir) < 0) return usage();
+  initTbRecords();
+  if (command == "generate") return generateCommand(args, dir);
+  if (command == "probe") return probeCommand(args, dir);
+  return usage();
+}
