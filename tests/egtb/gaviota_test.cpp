@@ -1,13 +1,11 @@
-// Every legal position of the three-piece endings against Gaviota's tables,
-// read through their public probe. Skipped where they are not installed.
+// Every legal position of the three-piece endings, as the generated files
+// hold it, against Gaviota's tables read through their public probe.
+// Skipped where they are not installed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "board/types.h"
-#include "egtb/retro.h"
+#include "egtb/generate.h"
+#include "tables_fixture.h"
 
 #ifdef QUENWALD_GAVIOTA
 #include <gtb-probe.h>
@@ -50,65 +48,65 @@ struct GaviotaSession {
   }
 };
 
-// Our value turned into Gaviota's answer: who mates and in how many plies.
+// A stored byte as Gaviota's answer: who mates, in how many plies.
 struct Verdict {
   unsigned info;
   unsigned plies;
 };
 
-Verdict expectedVerdict(int32_t v, int side) {
-  const unsigned winnerIsWhite = (v > 0) == (side == White);
-  if (v == RetroDraw) return {tb_DRAW, 0};
-  if (v == RetroMated) return {side == White ? unsigned(tb_BMATE) : unsigned(tb_WMATE), 0};
-  if (v > 0) return {winnerIsWhite ? unsigned(tb_WMATE) : unsigned(tb_BMATE), unsigned(2 * v - 1)};
-  return {winnerIsWhite ? unsigned(tb_WMATE) : unsigned(tb_BMATE), unsigned(-2 * v)};
+Verdict expectedVerdict(int8_t b, int side) {
+  if (b == TbByteDraw) return {tb_DRAW, 0};
+  const bool moverWins = b > 0;
+  const unsigned plies = moverWins ? unsigned(2 * (127 - b) - 1) : unsigned(2 * (b + 126));
+  const bool whiteWins = moverWins == (side == White);
+  return {whiteWins ? unsigned(tb_WMATE) : unsigned(tb_BMATE), plies};
 }
 
-TEST(RetroGaviota, EveryThreePiecePositionAgrees) {
+TEST(GeneratedGaviota, EveryThreePiecePositionAgrees) {
   const GaviotaSession gaviota;
   if (!gaviota.ready) GTEST_SKIP() << "Gaviota tables not found in " QUENWALD_GAVIOTA_TABLES;
-  std::vector<RetroTable> known;
   for (const char* name : {"kqk", "krk", "kbk", "knk", "kpk"}) {
-    RetroTable t;
-    std::string error;
-    ASSERT_TRUE(generateTable(name, t, error, &known)) << error;
+    const int record = generatedRecord(name);
+    ASSERT_NE(record, 0) << name;
     long compared = 0, mismatches = 0;
-    const uint32_t size = retroTableSize(t.pieceCount);
-    for (uint32_t index = 0; index < size; ++index) {
-      const int32_t v = t.values[index];
-      if (v == RetroIllegal) continue;
-      const int side = int(index >> (6 * t.pieceCount));
-      unsigned wSq[RetroPiecesMax + 1], bSq[RetroPiecesMax + 1];
-      unsigned char wPc[RetroPiecesMax + 1], bPc[RetroPiecesMax + 1];
-      int w = 0, b = 0;
-      for (int i = 0; i < t.pieceCount; ++i) {
-        const unsigned sq = (index >> (6 * (t.pieceCount - 1 - i))) & 63;
-        if (colorOf(t.pieces[i]) == White) wSq[w] = sq, wPc[w++] = gaviotaPiece(t.pieces[i]);
-        else bSq[b] = sq, bPc[b++] = gaviotaPiece(t.pieces[i]);
-      }
-      wSq[w] = bSq[b] = tb_NOSQUARE;
-      wPc[w] = bPc[b] = tb_NOPIECE;
-      unsigned info = tb_UNKNOWN, plies = 0;
-      const bool probed = tb_probe_hard(side == White ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE,
-                                        tb_NOSQUARE, tb_NOCASTLE, wSq, bSq, wPc, bPc, &info,
-                                        &plies);
-      const Verdict want = expectedVerdict(v, side);
-      ++compared;
-      if (probed && info == want.info && (info == tb_DRAW || plies == want.plies)) continue;
-      if (++mismatches <= 5)
-        ADD_FAILURE() << name << " index " << index << ": ours " << v << ", Gaviota "
-                      << (probed ? int(info) : -1) << " in " << plies << " plies";
-    }
+    ModelPosition p;
+    for (int side = 0; side < 2; ++side)
+      for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b)
+          for (int c = 0; c < 64; ++c) {
+            // Name order: the first king, its piece, the second king.
+            const int pieceCode = makePiece(White, name[1] == 'q'   ? Queen
+                                                   : name[1] == 'r' ? Rook
+                                                   : name[1] == 'b' ? Bishop
+                                                   : name[1] == 'n' ? Knight
+                                                                    : Pawn);
+            p = ModelPosition{{{WKing, a}, {pieceCode, b}, {makePiece(Black, King), c}}, side, -1};
+            if (!modelLegal(p)) continue;
+            const int8_t stored = modelByte(p);
+            unsigned wSq[3] = {unsigned(a), unsigned(b), tb_NOSQUARE};
+            unsigned bSq[2] = {unsigned(c), tb_NOSQUARE};
+            unsigned char wPc[3] = {tb_KING, gaviotaPiece(pieceCode), tb_NOPIECE};
+            unsigned char bPc[2] = {tb_KING, tb_NOPIECE};
+            unsigned info = tb_UNKNOWN, plies = 0;
+            const bool probed = tb_probe_hard(side == White ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE,
+                                              tb_NOSQUARE, tb_NOCASTLE, wSq, bSq, wPc, bPc, &info,
+                                              &plies);
+            const Verdict want = expectedVerdict(stored, side);
+            ++compared;
+            if (probed && info == want.info && (info == tb_DRAW || plies == want.plies)) continue;
+            if (++mismatches <= 5)
+              ADD_FAILURE() << name << " side " << side << " squares " << a << " " << b << " "
+                            << c << ": stored " << int(stored) << ", Gaviota "
+                            << (probed ? int(info) : -1) << " in " << plies << " plies";
+          }
     EXPECT_EQ(mismatches, 0) << name;
     EXPECT_GT(compared, 100000) << name;
-    std::printf("%s: %ld positions agree with Gaviota\n", name, compared - mismatches);
-    known.push_back(std::move(t));
   }
 }
 
 #else
 
-TEST(RetroGaviota, EveryThreePiecePositionAgrees) {
+TEST(GeneratedGaviota, EveryThreePiecePositionAgrees) {
   GTEST_SKIP() << "built without Gaviota's probe library (libgaviotatb-dev)";
 }
 
