@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -54,7 +55,6 @@ struct Geometry {
 };
 
 constexpr int Transpose = 4;
-constexpr int FlipFiles = 1;
 
 constexpr int Steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 constexpr int KnightSteps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
@@ -154,7 +154,7 @@ bool loadMaterial(int record, Material& m, std::string& error) {
   m.sides = m.symmetric ? 1 : 2;
   m.epRange = tbHasEnPassantRange(record);
   if (m.symmetric)
-    for (int i = 0; i < m.count; ++i)
+    for (int i = 0; i < m.count && i < PiecesMax; ++i)
       m.swap[i] = int8_t(size_t(i) < second ? i + int(second) : i - int(second));
   return true;
 }
@@ -213,45 +213,36 @@ bool inCheck(const Geometry& g, const Material& m, const Pos& p) {
 
 // Identical pieces stand in name order by square, so that one placement
 // has one spelling.
-void sortIdentical(const Material& m, Pos& p) {
+void sortIdentical(const Material& m, uint8_t* sq) {
   for (int i = 1; i < m.count; ++i)
-    for (int j = i; j > 0 && m.code[j] == m.code[j - 1] && p.sq[j] < p.sq[j - 1]; --j)
-      std::swap(p.sq[j], p.sq[j - 1]);
+    for (int j = i; j > 0 && m.code[j] == m.code[j - 1] && sq[j] < sq[j - 1]; --j)
+      std::swap(sq[j], sq[j - 1]);
 }
 
-Pos transformed(const Geometry& g, const Material& m, const Pos& p, int x) {
-  Pos q = p;
-  for (int i = 0; i < m.count; ++i) q.sq[i] = g.transform[x][p.sq[i]];
-  sortIdentical(m, q);
-  return q;
-}
-
-bool lessPos(const Material& m, const Pos& a, const Pos& b) {
-  for (int i = 0; i < m.count; ++i)
-    if (a.sq[i] != b.sq[i]) return a.sq[i] < b.sq[i];
-  return false;
-}
-
-// The orientation a position is worked on in: for a symmetric record the
-// first side to move, the first king in a1-d1-d4 (a-d files with pawns),
-// and of two images with that king on the diagonal the smaller spelling.
-Pos canonical(const Geometry& g, const Material& m, const Pos& in) {
-  Pos p = in;
-  if (m.symmetric && p.side == 1) {
-    for (int i = 0; i < m.count; ++i) p.sq[i] = uint8_t(in.sq[m.swap[i]] ^ 56);
-    p.side = 0;
-  }
+// The orientation a position is worked on in: the first king in a1-d1-d4
+// (files a-d with pawns), and of two images with that king on the diagonal
+// the smaller spelling. Works on bytes in place: copying whole positions
+// right after single squares changed stalls the processor.
+void canonicalSquares(const Geometry& g, const Material& m, uint8_t* sq) {
+  const int n = std::min(m.count, PiecesMax);
   if (m.pawns) {
-    if ((p.sq[0] & 7) > 3) return transformed(g, m, p, FlipFiles);
-    sortIdentical(m, p);
-    return p;
+    if ((sq[0] & 7) > 3)
+      for (int i = 0; i < n; ++i) sq[i] ^= 7;
+    sortIdentical(m, sq);
+    return;
   }
-  p = transformed(g, m, p, g.toTriangle[p.sq[0]]);
-  if ((p.sq[0] & 7) == (p.sq[0] >> 3)) {
-    const Pos q = transformed(g, m, p, Transpose);
-    if (lessPos(m, q, p)) return q;
-  }
-  return p;
+  const uint8_t* turn = g.transform[g.toTriangle[sq[0]]];
+  for (int i = 0; i < n; ++i) sq[i] = turn[sq[i]];
+  sortIdentical(m, sq);
+  if ((sq[0] & 7) != (sq[0] >> 3)) return;
+  uint8_t other[PiecesMax];
+  for (int i = 0; i < n; ++i) other[i] = g.transform[Transpose][sq[i]];
+  sortIdentical(m, other);
+  for (int i = 0; i < n; ++i)
+    if (other[i] != sq[i]) {
+      if (other[i] < sq[i]) std::copy(other, other + n, sq);
+      return;
+    }
 }
 
 struct Node {
@@ -259,9 +250,20 @@ struct Node {
   uint64_t index;
 };
 
+// The node of a position: for a symmetric record seen with the first side
+// to move, in its canonical orientation.
 Node nodeOf(const Geometry& g, const Material& m, const Pos& p) {
-  const Pos c = canonical(g, m, p);
-  return Node{c.side, tbIndex(m.record, c.side, c.sq, TbNoEnPassant)};
+  uint8_t sq[PiecesMax] = {};
+  const int n = std::min(m.count, PiecesMax);
+  int side = p.side;
+  if (m.symmetric && side == 1) {
+    for (int i = 0; i < n; ++i) sq[i] = uint8_t(p.sq[m.swap[i]] ^ 56);
+    side = 0;
+  } else {
+    for (int i = 0; i < n; ++i) sq[i] = p.sq[i];
+  }
+  canonicalSquares(g, m, sq);
+  return Node{uint8_t(side), tbIndex(m.record, side, sq, TbNoEnPassant)};
 }
 
 // ------------------------------------------------------------------- moves
@@ -857,15 +859,21 @@ void solve(Work& w, const TbGenerateReport& report) {
     for (int side = 0; side < w.m.sides && !w.failed; ++side) {
       const uint8_t* plies = w.plies[side].data();
       const uint64_t size = rec.size[side];
-      for (uint64_t index = 0; index < size && !w.failed; ++index) {
-        if ((index & 0xFFFFF) == 0 && report.progress && int(100 * (done + index) / total) != shown)
+      // The nodes of this level are found a block at a time with memchr.
+      constexpr uint64_t Block = 1 << 20;
+      for (uint64_t begin = 0; begin < size && !w.failed; begin += Block) {
+        if (report.progress && int(100 * (done + begin) / total) != shown)
           report.progress(report.context, w.m.record, level + 1,
-                          shown = int(100 * (done + index) / total));
-        if (plies[index] != level) continue;
-        uint8_t& st = w.state[side][index];
-        if (!(st & (StateDecided | StateWinExit))) continue;
-        st |= StateDecided;
-        propagate(w, Node{uint8_t(side), index}, level);
+                          shown = int(100 * (done + begin) / total));
+        const uint8_t* end = plies + std::min(size, begin + Block);
+        for (const uint8_t* at = plies + begin;
+             (at = static_cast<const uint8_t*>(std::memchr(at, level, size_t(end - at)))); ++at) {
+          const uint64_t index = uint64_t(at - plies);
+          uint8_t& st = w.state[side][index];
+          if (!(st & (StateDecided | StateWinExit))) continue;
+          st |= StateDecided;
+          propagate(w, Node{uint8_t(side), index}, level);
+        }
       }
       done += size;
     }

@@ -39,8 +39,9 @@ std::map<std::pair<int, int>, std::string>& files() {
 const std::string& fileOf(int record, int side) {
   std::string& bytes = files()[{record, side}];
   std::string error;
-  if (bytes.empty())
+  if (bytes.empty()) {
     EXPECT_TRUE(readTableFile(record, side, folder().path, bytes, error)) << error;
+  }
   return bytes;
 }
 
