@@ -586,7 +586,7 @@ enum : uint8_t {
 };
 
 constexpr uint8_t PliesNone = 255;
-constexpr int KeysMax = 256;
+constexpr int KeysMax = 255;  // counts fit a byte
 
 struct Event {
   Node p;  // the position that made the double step

@@ -44,7 +44,8 @@ void onProgress(void*, int record, int pass, int percent) {
                what.c_str(), percent, terminal ? "  " : "\n");
 }
 
-void onWritten(void*, const TbTableSummary& s) {
+void onWritten(void* made, const TbTableSummary& s) {
+  (*static_cast<std::vector<bool>*>(made))[size_t(s.record)] = true;
   if (errorIsTerminal()) std::fprintf(stderr, "\r%40s\r", "");
   std::printf("%-10s positions %llu  wins %llu  draws %llu  losses %llu  longest mate %d\n",
               tbFileName(s.record, s.side).c_str(), static_cast<unsigned long long>(s.positions),
@@ -89,8 +90,11 @@ int generateCommand(ToolArgs& args, const std::string& dir) {
     std::fprintf(stderr, "quenwald: %s is not a folder that can be written\n", dir.c_str());
     return 2;
   }
-  const TbGenerateReport report{onDependency, onProgress, onWritten, nullptr};
+  // Records made on the way as another's dependency are not made again.
+  std::vector<bool> made(TbRecordCount);
+  const TbGenerateReport report{onDependency, onProgress, onWritten, &made};
   for (int record : records) {
+    if (made[size_t(record)]) continue;
     std::string error;
     if (!generateTables(record, dir, report, error)) {
       std::fprintf(stderr, "\nquenwald: %s\n", error.c_str());

@@ -47,7 +47,8 @@ const std::string& fileOf(int record, int side) {
 
 // Square walks of the sliders and leapers.
 constexpr int Rays[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-constexpr int Jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+constexpr int Jumps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                             {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
 int at(const ModelPosition& p, int sq) {
   for (size_t i = 0; i < p.pieces.size(); ++i)
@@ -102,7 +103,8 @@ void play(const ModelPosition& p, size_t mover, int to, int promotion, int ep,
           std::vector<ModelPosition>& out) {
   ModelPosition next = p;
   int victim = at(p, to);
-  if (kindOf(p.pieces[mover].code) == Pawn && to == p.ep) victim = at(p, to + (p.side == 0 ? -8 : 8));
+  if (kindOf(p.pieces[mover].code) == Pawn && to == p.ep)
+    victim = at(p, to + (p.side == 0 ? -8 : 8));
   next.pieces[mover].sq = to;
   if (promotion) next.pieces[mover].code = makePiece(p.side, promotion);
   if (victim >= 0) next.pieces.erase(next.pieces.begin() + victim);
@@ -179,7 +181,8 @@ bool modelLegal(const ModelPosition& p) {
     const int mover = p.side ^ 1, step = mover == 0 ? 8 : -8;
     const int pawn = at(p, p.ep + step);
     if ((p.ep >> 3) != (mover == 0 ? 2 : 5) || pawn < 0 ||
-        p.pieces[pawn].code != makePiece(mover, Pawn) || at(p, p.ep) >= 0 || at(p, p.ep - step) >= 0)
+        p.pieces[pawn].code != makePiece(mover, Pawn) || at(p, p.ep) >= 0 ||
+        at(p, p.ep - step) >= 0)
       return false;
   }
   return !attacked(p, kingOf(p, p.side ^ 1), p.side);

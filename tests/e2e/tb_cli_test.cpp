@@ -1,0 +1,93 @@
+// quenwald tb seen from outside: a record's files generated into a folder,
+// positions read back from them with their best moves, and the requests
+// it refuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "egtb/tbindex.h"
+#include "egtb/tbrecords.h"
+#include "tests/e2e/engine_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TbCli : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("quenwald-tbcli-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  SessionResult generate(const std::string& name) {
+    return runSession({"tb", "generate", name, "--dir", dir.string()}, "");
+  }
+  fs::path dir;
+};
+
+TEST_F(TbCli, GenerateWritesEachSideTableAtTheRecordsSize) {
+  const SessionResult r = generate("kqk");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = outputLines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  // White to move always wins; the longest mate of the queen takes 10 moves.
+  EXPECT_EQ(lines[0].rfind("kqk.nbw", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("draws 0  losses 0  longest mate 10"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("kqk.nbb", 0), 0u) << lines[1];
+  initTbRecords();
+  initTbIndex();
+  const TbRecord& kqk = tbRecord(tbRecordByName("kqk"));
+  EXPECT_EQ(fs::file_size(dir / "kqk.nbw"), kqk.size[0]);
+  EXPECT_EQ(fs::file_size(dir / "kqk.nbb"), kqk.size[1]);
+  // Nothing but the two tables: no temporary file stays behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(TbCli, ProbePrintsTheDistanceAndTheTablesBestMove) {
+  ASSERT_EQ(generate("kqk").status, 0);
+  const struct {
+    const char* fen;
+    const char* expected;
+  } cases[] = {
+      // Qb7 is the only mate: Qb8+ and the checks on the a-file let the king out.
+      {"k7/8/2K5/8/8/8/8/1Q6 w - - 0 1", "mate 1 bestmove b1b7\n"},
+      {"k7/1Q6/2K5/8/8/8/8/8 b - - 0 1", "mated 1\n"},
+      {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "draw\n"},
+      // Ka7 is the only move (the queen holds b8), and no check mates at once.
+      {"k7/8/2K5/8/8/8/7Q/8 b - - 0 1", "mated 3 bestmove a8a7\n"},
+      // No krk files in the folder.
+      {"k7/8/2K5/8/8/8/8/1R6 w - - 0 1", "not in tables\n"},
+  };
+  for (const auto& c : cases) {
+    const SessionResult r = runSession({"tb", "probe", c.fen, "--dir", dir.string()}, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected) << c.fen;
+  }
+}
+
+TEST_F(TbCli, RefusesUnknownNamesSixPiecesAndAMissingFolder) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"tb", "generate", "kxk"}, "unknown record kxk"},
+      {{"tb", "generate", "all6"}, "more than 5 pieces"},
+      {{"tb", "generate", "kqk", "--dir", (dir / "missing").string()}, "not a folder"},
+      {{"tb", "generate"}, "usage: quenwald tb"},
+      {{"tb", "probe", "--dir", dir.string()}, "usage: quenwald tb"},
+      {{"tb", "solve", "kqk"}, "usage: quenwald tb"},
+  };
+  for (const auto& c : cases) {
+    const SessionResult r = runSession(c.args, "");
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace
