@@ -616,11 +616,12 @@ struct Scan {
   int longestLoss = NoPlies;
   bool drawExit = false;
   bool broken = false;
-  int count = 0;
+  int count = 0;  // kept in `next`
+  int total = 0;  // distinct successors
   Successor next[KeysMax];
 
   void reset() {
-    moves = count = 0;
+    moves = count = total = 0;
     shortestWin = 256;
     longestLoss = NoPlies;
     drawExit = broken = false;
@@ -640,8 +641,31 @@ int countMoves(const Geometry& g, const Material& m, const Pos& p) {
   return forEachMove(g, m, p, [](const MoveRec&) {});
 }
 
+// Whether a symmetry other than the identity maps all but at most three
+// pieces onto pieces of their kind: only then can two moves reach images of
+// one position (the moved pieces, and the one whose image is a moved
+// piece's new square, are the exceptions).
+bool nearlySymmetric(const Geometry& g, const Material& m, const Pos& p) {
+  for (int x = 1; x < (m.pawns ? 2 : 8); ++x) {
+    int off = 0;
+    for (int i = 0; i < m.count && off <= 3; ++i) {
+      const int t = g.transform[x][p.sq[i]];
+      bool found = false;
+      for (int j = 0; j < m.count && !found; ++j) found = m.code[j] == m.code[i] && p.sq[j] == t;
+      off += !found;
+    }
+    if (off <= 3) return true;
+  }
+  return false;
+}
+
+// With `withSuccessors` the distinct successors are counted in `total`, and
+// kept in `next` where needed: all of them when two moves may reach one
+// position, else only the double steps with an en-passant answer.
 void scanMoves(Work& w, const Pos& p, bool withSuccessors, Scan& s) {
   const Geometry& g = *w.g;
+  const bool keepAll = withSuccessors && nearlySymmetric(g, w.m, p);
+  int uncounted = 0;
   s.moves = forEachMove(g, w.m, p, [&](const MoveRec& mv) {
     if (mv.captured >= 0 || mv.promotion) {
       const int v = exitValue(w.routes, w.m, p, mv);
@@ -668,6 +692,10 @@ void scanMoves(Work& w, const Pos& p, bool withSuccessors, Scan& s) {
       if (e.any) mark = 1, ep = e.best;
     }
     if (!withSuccessors) return;
+    if (!keepAll && !mark) {
+      ++uncounted;
+      return;
+    }
     if (s.count == KeysMax) {
       s.broken = true;
       return;
@@ -679,6 +707,8 @@ void scanMoves(Work& w, const Pos& p, bool withSuccessors, Scan& s) {
   s.count = int(std::unique(s.next, s.next + s.count,
                             [](const Successor& a, const Successor& b) { return a.key == b.key; }) -
                 s.next);
+  s.total = s.count + uncounted;
+  if (s.total > KeysMax) s.broken = true;
 }
 
 void fail(Work& w, const std::string& why) {
@@ -745,7 +775,7 @@ void firstPass(Work& w, const TbGenerateReport& report) {
         return;
       }
       const Node self{uint8_t(side), index};
-      w.open[side][index] = uint8_t(s.count);
+      w.open[side][index] = uint8_t(s.total);
       if (s.moves == 0) {
         if (inCheck(g, w.m, p)) settle(w, self, 0);
         else st |= StateDrawExit;  // stalemate
@@ -757,7 +787,7 @@ void firstPass(Work& w, const TbGenerateReport& report) {
         w.highest = std::max(w.highest, s.shortestWin);
       }
       if (s.drawExit) st |= StateDrawExit;
-      if (s.count == 0 && !(st & (StateWinExit | StateDrawExit))) settle(w, self, s.longestLoss);
+      if (s.total == 0 && !(st & (StateWinExit | StateDrawExit))) settle(w, self, s.longestLoss);
       // A double step whose en-passant answer decides on its own is settled
       // at that answer's level.
       for (int k = 0; k < s.count; ++k) {

@@ -3,9 +3,9 @@
 // five pieces.
 //
 // Stored bytes, for the side to move: 127 - n when it mates on its n-th
-// move, m - 127 when it is mated and the opponent's longest defence-proof
-// mate takes m - 1 moves (m = 1: mated now), 0 for a draw and 127 where
-// the index holds no legal position.
+// move; m - 127 when it loses, m = 1 when mated now and otherwise one more
+// than the longest mate its moves leave the opponent; 0 for a draw; 127
+// where the index holds no legal position.
 #pragma once
 
 #include <cstdint>

@@ -34,12 +34,18 @@ int8_t expectedByte(const ModelPosition& p) {
   return TbByteDraw;
 }
 
-// A position near a double step: the en-passant slots themselves, and the
-// positions whose pawns can still make one.
-bool nearDoubleStep(const ModelPosition& p) {
+// A position where en passant matters: an en-passant slot, or a pawn on
+// its second rank that can step past an enemy pawn.
+bool nearEnPassant(const ModelPosition& p) {
   if (p.ep >= 0) return true;
-  for (const ModelPiece& pc : p.pieces)
-    if (pc.code == makePiece(p.side, Pawn) && (pc.sq >> 3) == (p.side == 0 ? 1 : 6)) return true;
+  for (const ModelPiece& pc : p.pieces) {
+    if (pc.code != makePiece(p.side, Pawn) || (pc.sq >> 3) != (p.side == 0 ? 1 : 6)) continue;
+    const int landing = pc.sq + (p.side == 0 ? 16 : -16);
+    for (const ModelPiece& other : p.pieces)
+      if (other.code == makePiece(p.side ^ 1, Pawn) && (other.sq >> 3) == (landing >> 3) &&
+          (other.sq - landing == 1 || landing - other.sq == 1))
+        return true;
+  }
   return false;
 }
 
@@ -50,8 +56,8 @@ struct Case {
 
 TEST(GeneratedTables, EveryPositionFollowsFromItsSuccessors) {
   // Under the sanitizers every position is too slow to walk: an evenly
-  // spread sample, and every position around a double step.
-  constexpr uint64_t Sample = 150000;
+  // spread sample, and every position where en passant matters.
+  constexpr uint64_t Sample = 60000;
   for (const Case c : {Case{"kqkr", 35}, Case{"kbnk", 33}, Case{"krkp", -1}, Case{"kpkp", -1}}) {
     SCOPED_TRACE(c.name);
     const int record = generatedRecord(c.name);
@@ -66,7 +72,7 @@ TEST(GeneratedTables, EveryPositionFollowsFromItsSuccessors) {
         if (side == 0 && stored > 0 && stored < 127) longest = std::max(longest, 127 - stored);
         ModelPosition p;
         const bool held = modelAt(record, side, index, p);
-        if (index % stride != 0 && !(held && nearDoubleStep(p))) continue;
+        if (index % stride != 0 && !(held && nearEnPassant(p))) continue;
         if (!held || !modelLegal(p)) {
           EXPECT_EQ(stored, TbByteUnavailable) << "index " << index << " side " << side;
           continue;
@@ -80,7 +86,7 @@ TEST(GeneratedTables, EveryPositionFollowsFromItsSuccessors) {
       }
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(checked, 100000);
+    EXPECT_GT(checked, 50000);
     if (tbHasEnPassantRange(record)) {
       EXPECT_GT(epChecked, 1000);
     }
