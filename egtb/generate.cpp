@@ -290,13 +290,17 @@ int forEachMove(const Geometry& g, const Material& m, const Pos& p, Visit&& visi
     if (colorOf(m.code[i]) == us) own |= 1ull << p.sq[i];
   }
   int count = 0;
+  // Out of check, a piece off every line through its king cannot expose it.
+  const bool checked = attackedBy(g, m, p, us ^ 1, kingSq, occ, -1);
   auto tryMove = [&](int i, int to, int promotion, bool doubleStep) {
     const int captured = (occ >> to) & 1 ? slotAt[to] : -1;
-    const uint64_t after = (occ & ~(1ull << p.sq[i])) | 1ull << to;
-    Pos moved = p;
-    moved.sq[i] = uint8_t(to);
-    const int target = kindOf(m.code[i]) == King ? to : kingSq;
-    if (attackedBy(g, m, moved, us ^ 1, target, after, captured)) return;
+    const bool king = kindOf(m.code[i]) == King;
+    if (king || checked || g.line[p.sq[i]][kingSq] != 0) {
+      const uint64_t after = (occ & ~(1ull << p.sq[i])) | 1ull << to;
+      Pos moved = p;
+      moved.sq[i] = uint8_t(to);
+      if (attackedBy(g, m, moved, us ^ 1, king ? to : kingSq, after, captured)) return;
+    }
     ++count;
     visit(MoveRec{int8_t(i), uint8_t(to), int8_t(captured), uint8_t(promotion), doubleStep});
   };
