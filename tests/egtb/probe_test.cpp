@@ -29,8 +29,9 @@ TEST_F(TablebaseTest, SearchScoresFromTheTables) {
   writeSparse(a / "kqk.nbb", sizeOf(kqk, 1), {{indexOf(kqk, 1, {"a1", "b1", "c3"}), "\x82"}});
   writeSparse(a / "krk.nbw", sizeOf(krk, 0));
   writeSparse(a / "krk.nbb", sizeOf(krk, 1));
-  writeSparse(a / "kpkp.nbw", sizeOf(kpkp, 0),
-              {{indexOf(kpkp, 0, {"e1", "d5", "e8", "e5"}, square("e6")), "\x3c"}});  // 60: 67
+  writeSparse(a / "kpkp.nbw", sizeOf(kpkp, 0));
+  writeSparse(a / "kpkp.nbb", sizeOf(kpkp, 1),
+              {{indexOf(kpkp, 1, {"e1", "e4", "e8", "d4"}, square("e3")), "\x3c"}});  // 60: 67
 
   const struct {
     const char* fen;

@@ -199,16 +199,15 @@ TEST_F(TablebaseTest, EnPassantRightsCountOnlyWhenAPawnCanTake) {
     for (size_t i = 0; i < names.size(); ++i) sq[i] = uint8_t(square(names[i]));
     return tbIndex(record, side, sq, ep);
   };
-  // kpkp is symmetric: Black to move reads the turned board, ep turned too.
-  const uint64_t blackTakes = index(kpkp, 0, {"e1", "d5", "e8", "e5"}, square("e6"));
-  const uint64_t blackIgnores = index(kpkp, 0, {"e1", "d5", "e8", "e5"}, TbNoEnPassant);
+  // kpkp has a table per side, each with its own en-passant positions.
+  const uint64_t blackTakes = index(kpkp, 1, {"e1", "e4", "e8", "d4"}, square("e3"));
+  const uint64_t blackIgnores = index(kpkp, 1, {"e1", "e4", "e8", "d4"}, TbNoEnPassant);
   const uint64_t whiteTakes = index(kpkp, 0, {"e1", "e5", "e8", "d5"}, square("d6"));
-  const uint64_t wrapped = index(kpkp, 0, {"e1", "h6", "e8", "a5"}, TbNoEnPassant);
-  writeSparse(a / "kpkp.nbw", sizeOf(kpkp, 0),
-              {{blackTakes, bytesOf(10)},
-               {blackIgnores, bytesOf(20)},
-               {whiteTakes, bytesOf(30)},
-               {wrapped, bytesOf(40)}});
+  const uint64_t wrapped = index(kpkp, 1, {"e1", "a4", "e8", "h3"}, TbNoEnPassant);
+  ASSERT_NE(blackTakes, blackIgnores);
+  writeSparse(a / "kpkp.nbw", sizeOf(kpkp, 0), {{whiteTakes, bytesOf(30)}});
+  writeSparse(a / "kpkp.nbb", sizeOf(kpkp, 1),
+              {{blackTakes, bytesOf(10)}, {blackIgnores, bytesOf(20)}, {wrapped, bytesOf(40)}});
   const uint64_t kbpkpPlain = index(kbpkp, 1, {"e1", "c1", "e4", "e8", "d4"}, TbNoEnPassant);
   writeSparse(a / "kbpkp.nbb", sizeOf(kbpkp, 1), {{kbpkpPlain, bytesOf(50)}});
   ASSERT_GT(TBInitExtern(a.string().c_str(), 0), 0);
