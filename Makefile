@@ -7,7 +7,10 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 # Inputs each fuzz target gets in `make test`.
 FUZZ_SMOKE_RUNS ?= 20000
-FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book fuzz_pgn fuzz_learning
+# Targets whose every input opens files get fewer.
+FUZZ_SLOW_TARGETS := fuzz_tablebase
+FUZZ_SLOW_RUNS ?= 3000
+FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book fuzz_pgn fuzz_learning fuzz_tablebase
 
 .PHONY: all deps release run book test unit-test fuzz-smoke debug fuzz fuzz-run clean
 
@@ -62,8 +65,10 @@ fuzz-run: fuzz
 # the checked-in seeds into a scratch corpus.
 fuzz-smoke: fuzz
 	for t in $(FUZZ_TARGETS); do \
+	  runs=$(FUZZ_SMOKE_RUNS); \
+	  case " $(FUZZ_SLOW_TARGETS) " in *" $$t "*) runs=$(FUZZ_SLOW_RUNS);; esac; \
 	  rm -rf $(FUZZ_DIR)/smoke/$$t && mkdir -p $(FUZZ_DIR)/smoke/$$t && \
-	  $(FUZZ_DIR)/$$t $(FUZZ_DIR)/smoke/$$t tests/fuzz/seeds/$$t -seed=1 -runs=$(FUZZ_SMOKE_RUNS) \
+	  $(FUZZ_DIR)/$$t $(FUZZ_DIR)/smoke/$$t tests/fuzz/seeds/$$t -seed=1 -runs=$$runs \
 	      -max_len=8192 2>$(FUZZ_DIR)/$$t.log || { tail -40 $(FUZZ_DIR)/$$t.log; exit 1; }; \
 	done
 

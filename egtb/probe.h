@@ -1,14 +1,17 @@
-// Database probes the search asks at its nodes. Until the tablebases and
-// bitbases are read, every position is "not covered".
+// Database probes the search asks at its nodes. Until the bitbases are
+// read, every position is "not covered" by them.
 #pragma once
 
 #include <cstdint>
 
-#include "board/position.h"
+struct Position;
+struct PlyState;
 
 constexpr int32_t DatabaseNotCovered = 30001;
 
 // Distance-to-mate tablebases: a score for the side to move, or 30001.
-inline int32_t probeTablebases(const Position&, const PlyState&) { return DatabaseNotCovered; }
+// A win in s moves scores 2 * (15000 - s) + 1, a loss in s moves
+// 2 * (-15001 + s), a draw 0.
+int32_t probeTablebases(const Position& pos, const PlyState& ps);
 // Win/draw/loss bitbases: a score for the side to move, or 30001.
 inline int32_t probeBitbases(const Position&, const PlyState&) { return DatabaseNotCovered; }

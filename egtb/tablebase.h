@@ -17,3 +17,10 @@ int32_t TBGetDecompressTableSize();
 // with the score stored, 0 when no table covers the position.
 int32_t TBProbeList(const int32_t* counts, const int32_t* whiteSquares, const int32_t* blackSquares,
                     int32_t sideToMove, int32_t epSquare, int32_t* score);
+
+// What the last set-up that did work found ("tablebases: found 3 tables,
+// largest 4 pieces") and skipped ("tablebases: folder not found (/x); 1
+// file of wrong size skipped (kqk.nbw)", "" when nothing), one line each,
+// for the front end to print: this layer prints nothing itself.
+const char* tbFoundSummary();
+const char* tbSkippedSummary();

@@ -8,6 +8,17 @@
 constexpr int TbBlockSize = 8192;
 constexpr int TbCacheBlockBytes = 8260;  // a block and its bookkeeping
 constexpr int32_t TbEntryUnavailable = 32767;
+// Tables too large for one file come in pieces of this many bytes (the
+// last one the remainder), named with a mark 0-9 then a, b, ...
+constexpr uint64_t TbSplitPieceBytes = uint64_t(1) << 31;
+
+// Why a file that was found did not count.
+enum TbSkipReason : uint8_t {
+  TbSkipWrongSize,   // empty, or not the length the table needs
+  TbSkipUnreadable,  // there, but it cannot be opened or measured
+  TbSkipIncomplete,  // a piece of a split table is missing
+  TbSkipReasonNb
+};
 
 // Looks for the side table of `record` in `directory` (any name form the
 // reader accepts, split pieces included) and registers it when it passes
@@ -17,12 +28,22 @@ bool registerDirectory(const char* directory, int record, int side);
 // Whether the side table of `record` is registered (all its pieces).
 bool tbSidePresent(int record, int side);
 
-// Forgets every registered file (names and open handles).
+// Forgets every registered file (names and open handles) and the cache's
+// contents.
 void forgetAllFiles();
 
-// Hands the cache `size` bytes at `memory`; 0 when below 32 bytes. Closes
-// all files and empties the cache.
+// Files found but not registered since the last clearSkippedFiles(), as
+// one summary ("2 files of wrong size skipped (kqk.nbw, krk.nbb)", parts
+// joined by "; "), or "" when there were none. `out` is always terminated.
+void clearSkippedFiles();
+void describeSkippedFiles(char* out, size_t size);
+
+// Hands the cache `size` bytes at `memory` and returns the number of
+// blocks it holds (size / TbCacheBlockBytes); 0 when below 32 bytes or no
+// memory, and then every read goes to the file. Closes all files and
+// empties the cache.
 int initCache(void* memory, size_t size);
+int cacheBlockCount();
 
 // Closes every open table file; they reopen on the next read.
 void closeAllFiles();

@@ -29,10 +29,15 @@ struct TbRecord {
 };
 
 // Builds the list and the material lookup (idempotent, not thread-safe:
-// call once before threads probe).
+// call once before threads probe). Sizes and TbSplit come with
+// initTbIndex, which works them out from the index layout.
 void initTbRecords();
 
 const TbRecord& tbRecord(int number);
+
+// Stores the sizes of both side tables and sets TbSplit from them (for
+// initTbIndex).
+void setTbRecordSizes(int number, uint64_t firstToMove, uint64_t secondToMove);
 
 // The record of ten counts (white p n b r q, black p n b r q): its number,
 // negative when the record names Black's material first (colours

@@ -10,6 +10,12 @@ int64_t tickMs() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+int64_t tickUs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 void sleepMs(int ms) {
   if (ms <= 0) return;
   timespec rest = {ms / 1000, long(ms % 1000) * 1000000};

@@ -6,4 +6,7 @@
 // Milliseconds since an arbitrary fixed point; never goes backwards.
 int64_t tickMs();
 
+// Microseconds on the same clock, for timing short calls.
+int64_t tickUs();
+
 void sleepMs(int ms);

@@ -106,3 +106,41 @@ long fileLength(std::FILE* file) {
 bool readBytesAt(std::FILE* file, long offset, void* out, size_t bytes) {
   return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(out, 1, bytes, file) == bytes;
 }
+
+int openForReading(const char* path) {
+  int fd;
+  do fd = open(path, O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int64_t handleLength(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return int64_t(st.st_size);
+}
+
+int64_t readUpTo(int handle, uint64_t offset, void* out, size_t bytes) {
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n =
+        pread(handle, static_cast<char*>(out) + done, bytes - done, off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return int64_t(done);
+}
+
+void closeHandle(int handle) { close(handle); }
+
+bool pathExists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+bool isDirectory(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -36,3 +36,15 @@ bool fileSize(const std::string& path, uint64_t& size);
 long fileLength(std::FILE* file);
 // Reads `bytes` bytes at `offset`; false when the file holds fewer there.
 bool readBytesAt(std::FILE* file, long offset, void* out, size_t bytes);
+
+// Read-only handles for files read in blocks at any offset: unbuffered,
+// nothing allocated, and a read does not move a shared file position.
+int openForReading(const char* path);  // -1 when it cannot be opened
+int64_t handleLength(int handle);      // -1 when it cannot be told
+// Reads at most `bytes` at `offset`: the number read, fewer only where the
+// file ends; -1 on a read error.
+int64_t readUpTo(int handle, uint64_t offset, void* out, size_t bytes);
+void closeHandle(int handle);
+
+bool pathExists(const char* path);
+bool isDirectory(const char* path);

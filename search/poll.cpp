@@ -14,6 +14,7 @@ namespace {
 
 constexpr int64_t QuickPollPeriodMs = 5000;  // poll more often early in a search
 constexpr int64_t QuietStartMs = 2000;       // no periodic lines before this
+constexpr int64_t TablebaseCheckPeriodMs = 2000;
 constexpr int64_t CurrLinePeriodMs = 750;
 constexpr int64_t HashLinePeriodMs = 1500;
 constexpr uint64_t FirstIterationAllowance = 8;
@@ -21,6 +22,7 @@ constexpr int WaitSliceMs = 50;
 
 int64_t lastCurrLine;  // elapsed times of the last periodic lines
 int64_t lastHashLine;
+int64_t lastTablebaseCheck;
 
 bool thinking() { return searchControl.searchState == SearchThinking; }
 
@@ -51,6 +53,13 @@ void periodicLines(int64_t elapsed) {
     lastCurrLine = elapsed;
     printCurrLine();
   }
+  // Deep in a long search, slow probes move the probing ply towards the root.
+  if (elapsed - lastTablebaseCheck > TablebaseCheckPeriodMs) {
+    lastTablebaseCheck = elapsed;
+    if (sv.tablebaseWindow < sv.iterationDepth - 10 &&
+        sv.tablebaseTimeUs / 1000 * 100 / elapsed > engineOptions.tablebaseRateLimit)
+      ++sv.tablebaseWindow;
+  }
   if (tableExists() && elapsed - lastHashLine > HashLinePeriodMs) {
     lastHashLine = elapsed;
     printHashfull();
@@ -59,7 +68,7 @@ void periodicLines(int64_t elapsed) {
 
 }  // namespace
 
-void startPollPeriods() { lastCurrLine = lastHashLine = 0; }
+void startPollPeriods() { lastCurrLine = lastHashLine = lastTablebaseCheck = 0; }
 
 void pollSearch(Position&) {
   const TimeControl& tc = timeControl;

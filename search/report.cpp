@@ -161,7 +161,9 @@ void printPv(int depth, Move best, int32_t score, int boundType, ReportLine& out
   line = ReportLine();
   line.add("depth ").add(depth).add(" seldepth ").add(selectiveDepth());
   line.add(" time ").add(elapsedMs()).add(" score ");
-  addScore(line, score);
+  // The tables call it a draw: an edge in material would only mislead.
+  const bool tablebaseDraw = sv.rootTablebaseValue == 0 && sv.rootMaterialDiff > 0;
+  addScore(line, tablebaseDraw ? 0 : score);
   if (boundType == BoundUpper) line.add("upperbound ");
   if (boundType == BoundLower) line.add("lowerbound ");
   if (sv.nodes) line.add("nodes ").addUnsigned(sv.nodes).add(" ");

@@ -9,6 +9,7 @@
 #include "board/movecheck.h"
 #include "board/zobrist.h"
 #include "egtb/probe.h"
+#include "platform/clock.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/root.h"
@@ -278,7 +279,9 @@ int32_t probeDatabases(Position& pos, PlyState& node, const NodeFrame& f) {
   }
   if (node.pieceTotal <= sv.tablebaseLimit &&
       ((tactical && ply <= sv.iterationDepth - sv.tablebaseWindow) || (ply == 2 && !f.fiftyReached))) {
+    const int64_t start = tickUs();
     const int32_t v = probeTablebases(pos, node);
+    sv.tablebaseTimeUs += tickUs() - start;
     if (v != DatabaseNotCovered) {
       ++sv.tablebaseHits;
       sv.nextPoll = sv.nextPoll >= 250 ? sv.nextPoll - 250 : 0;

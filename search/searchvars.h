@@ -71,6 +71,8 @@ struct SearchVars {
 
   uint64_t tablebaseHits;
   uint64_t bitbaseHits;
+  int64_t tablebaseTimeUs;     // spent in tablebase probes this search
+  int32_t rootTablebaseValue;  // the tables' score of the root, or 30001
 };
 
 // ------------------------------------------------------------------ globals

@@ -11,6 +11,8 @@
 #include "board/movegen.h"
 #include "board/setup.h"
 #include "book/book.h"
+#include "egtb/probe.h"
+#include "egtb/tablebase.h"
 #include "eval/cache.h"
 #include "eval/evaluate.h"
 #include "eval/prepare.h"
@@ -58,6 +60,11 @@ constexpr int64_t EasyMoveMinElapsed = 500;
 constexpr int EasyMoveHalvings = 2;
 constexpr int SingleMoveLastDepth = 10;
 constexpr int RefutationDepth = 8;
+// Tablebases are probed in endings, or from this many pieces down.
+constexpr int TablebaseRootPieces = 12;
+// Probes may take this share of the time (percent) before the window grows.
+constexpr int64_t TablebaseWindowCheckMs = 200;
+constexpr int TablebaseWindowMax = 3;
 
 // Switches and limits the search reads, from the options and the root.
 void setSearchSwitches(const Position& pos, const PlyState& root) {
@@ -80,8 +87,11 @@ void setSearchSwitches(const Position& pos, const PlyState& root) {
   sv.pawnEndingExtensions = true;
   sv.windowNarrowing = true;
   sv.useTable = tableExists();
-  sv.bitbaseLimit = sv.bitbaseQuiesceLimit = sv.tablebaseLimit = 0;
-  sv.bitbaseWindow = sv.tablebaseWindow = 0;
+  sv.bitbaseLimit = sv.bitbaseQuiesceLimit = 0;
+  sv.bitbaseWindow = 0;
+  sv.tablebaseLimit = o.useTablebases && (ending || root.pieceTotal <= TablebaseRootPieces)
+                          ? TBMaxPiece() : 0;
+  sv.tablebaseWindow = o.tablebaseProbeOffset;
   sv.r4Depth = ending ? 3 : 2;
   sv.multiCutR4Depth = ending ? 5 : 4;
   // Draws are shifted less towards zero with reduced material.
@@ -515,6 +525,8 @@ void startSearch(Position& pos) {
   searchControl.stopRequested = 0;
   sv.scoreStable = true;
   sv.tablebaseHits = sv.bitbaseHits = 0;
+  sv.tablebaseTimeUs = 0;
+  sv.rootTablebaseValue = DatabaseNotCovered;
   evalBitbaseHits = 0;
   sv.iterationDepth = 0;
   for (Move& m : pvMoves) m = 0;
@@ -542,6 +554,43 @@ void waitWhileNoAnswerIsWanted() {
          (searchControl.searchState == SearchPondering || searchLimits.infinite)) {
     if (!handlePendingInput()) sleepMs(WaitSliceMs);
   }
+}
+
+// A root the tables know: they settle the score, so the table's stored
+// moves and cutoffs would only get in their way.
+void probeRootTablebase(Position& pos, PlyState& root) {
+  if (root.pieceTotal > sv.tablebaseLimit) return;
+  const int32_t v = probeTablebases(pos, root);
+  if (v == DatabaseNotCovered) return;
+  ++sv.tablebaseHits;
+  sv.useTable = false;
+  sv.bitbaseLimit = sv.bitbaseQuiesceLimit = 0;
+  // As a score at the root's ply, the way the search would see it.
+  const int ply = root.plyIndex;
+  sv.rootTablebaseValue = v > 0 ? v - ply : v < 0 ? v + ply : 0;
+}
+
+// Slow probes push the probing ply back towards the root.
+void widenTablebaseWindow() {
+  const int64_t elapsed = elapsedMs();
+  if (elapsed <= TablebaseWindowCheckMs || sv.tablebaseWindow >= TablebaseWindowMax) return;
+  if (sv.tablebaseTimeUs / 1000 * 100 > int64_t(engineOptions.tablebaseRateLimit) * elapsed)
+    ++sv.tablebaseWindow;
+}
+
+// True when the search may stop because the tables' root answer stands.
+// A search that disagrees with it makes the tables suspect: everything
+// learned from them is dropped and the search goes on without them.
+bool rootTablebaseSettles(PlyState& root) {
+  const int32_t v = sv.rootTablebaseValue;
+  if (v == DatabaseNotCovered || sv.tablebaseLimit == 0) return false;
+  if (v == 0 || std::abs(root.score - v) <= 1) return true;
+  clearTable();
+  clearEvalCache();
+  sv.tablebaseLimit = 0;
+  sv.rootTablebaseValue = DatabaseNotCovered;
+  root.score = 0;
+  return false;
 }
 
 }  // namespace
@@ -585,6 +634,8 @@ Move think(Position& pos) {
     }
   }
 
+  probeRootTablebase(pos, root);
+
   const int multiPV = engineOptions.multiPV;
   if (multiPV > 1) {
     Move moves[RootMovesMax];
@@ -610,6 +661,8 @@ Move think(Position& pos) {
     learnIteration(i, root);
     printNodes();
     betweenIterations(i);
+    widenTablebaseWindow();
+    if (i > 3 && rootTablebaseSettles(root)) break;
   }
   if (!root.bestMove) root.bestMove = rootMoves[0].move;
   finishLearning(pos, root);

@@ -2,16 +2,26 @@
 
 #include <cstdlib>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "board/game.h"
 #include "board/position.h"
 #include "board/setup.h"
 #include "book/learning.h"
+#include "egtb/tablebase.h"
 #include "hash/hashtable.h"
 #include "platform/signals.h"
 #include "services/control.h"
 #include "services/limits.h"
+#include "services/options.h"
+
+namespace {
+
+// The engine holds one initialisation of the tables at a time.
+bool tablebasesOpen = false;
+
+}  // namespace
 
 bool initEngine() {
   ignoreBrokenPipe();
@@ -35,4 +45,22 @@ void shutdownEngine() {
   std::vector<GameEntry>().swap(game.history);
   std::vector<uint32_t>().swap(game.keyHistory);
   freeHashTables();
+  if (tablebasesOpen) TBExit();
+  tablebasesOpen = false;
+}
+
+std::string applyTablebaseSettings() {
+  if (!tablebasesDirty) return {};
+  tablebasesDirty = 0;
+  if (tablebasesOpen) TBExit();
+  tablebasesOpen = false;
+  if (engineOptions.tablebasePath[0] == 0) return {};
+  tablebasesOpen = true;
+  TBInitExtern(engineOptions.tablebasePath, engineOptions.tablebaseCacheMB * 1024);
+  std::string report = tbFoundSummary();
+  // Both texts name the tables; the second need not say so again.
+  std::string_view skipped = tbSkippedSummary();
+  if (skipped.starts_with("tablebases: ")) skipped.remove_prefix(12);
+  if (!skipped.empty()) report.append("; ").append(skipped);
+  return report;
 }

@@ -1,11 +1,13 @@
 #include "uci/commands.h"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "board/game.h"
 #include "board/position.h"
 #include "book/pinned.h"
+#include "egtb/tablebase.h"
 #include "platform/input.h"
 #include "search/report.h"
 #include "search/searchvars.h"
@@ -23,7 +25,17 @@ namespace {
 
 void stopCommand(Words&) { searchControl.stopRequested = 1; }
 
-void isreadyCommand(Words&) { sendLine("readyok"); }
+// Changed table settings take effect here, and at the next "go" for GUIs
+// that do not ask "isready" in between.
+void applyChangedSettings() {
+  const std::string report = applyTablebaseSettings();
+  if (!report.empty()) infoString(report);
+}
+
+void isreadyCommand(Words&) {
+  if (searchControl.searchState == SearchIdle) applyChangedSettings();
+  sendLine("readyok");
+}
 
 void uciCommand(Words&) { printOptions(); }
 
@@ -33,6 +45,7 @@ void setoptionCommand(Words& words) {
 
 void goCommand(Words& words) {
   if (searchControl.searchState != SearchIdle) return;
+  applyChangedSettings();
   parseGo(words, sideToMove());
   engineSide = sideToMove();
   searchControl.searchState = searchLimits.ponder ? SearchPondering : SearchThinking;
@@ -60,8 +73,12 @@ void quitCommand(Words&) {
   if (searchControl.searchState != SearchIdle) searchControl.stopRequested = 1;
 }
 
-// Only the pinned positions go; tables, learning and the game stay.
-void ucinewgameCommand(Words&) { unpinAll(); }
+// Only the pinned positions go; tables, learning and the game stay. Open
+// table files are closed and reopen when next needed.
+void ucinewgameCommand(Words&) {
+  unpinAll();
+  TBNewGame();
+}
 
 void debugCommand(Words& words) {
   std::string_view w = nextWord(words);

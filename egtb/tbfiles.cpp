@@ -1,0 +1,523 @@
+#include "egtb/tbfiles.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "egtb/tbrecords.h"
+#include "platform/files.h"
+#include "platform/spinlock.h"
+
+namespace {
+
+constexpr int MaxPieces = 36;  // piece marks 0-9, a-z
+constexpr int Buckets = 32;
+constexpr int PathMax = 600;  // a folder of the list (at most 510) and a name
+constexpr int DirectoryPoolSize = 4096;
+constexpr int SkipNamesKept = 3;
+constexpr int NameMax = 24;
+
+// ------------------------------------------------------------------ files
+
+struct SideFile {
+  std::atomic<bool> present{false};
+  bool split;
+  bool upperCase;      // found as "KQK.NBW"
+  uint8_t width;       // bytes per entry
+  uint8_t pieces;      // files: 1, or the split pieces
+  uint16_t directory;  // offset of its folder in directoryPool
+  uint64_t bytes;      // all pieces together
+  uint64_t openMask;   // bit p: handle[p] is open
+  int32_t handle[MaxPieces];
+  SpinLock lock;  // guards the handles and the reads through them
+};
+
+SideFile sideFiles[TbRecordCount][2];
+
+// Folders of registered files, each ending in '/' (or empty for the working
+// folder) and terminated.
+char directoryPool[DirectoryPoolSize];
+int directoryPoolUsed = 0;
+
+struct SkipList {
+  int count;
+  char names[SkipNamesKept][NameMax];
+};
+SkipList skipped[TbSkipReasonNb];
+
+bool validSide(int record, int side) {
+  return record > 0 && record < TbRecordCount && (side == 0 || side == 1);
+}
+
+// "kqk" + ".3" + ".nbw", in upper case when asked; piece -1 for a plain file.
+bool buildFileName(const char* name, int piece, int side, bool upper, char* out, size_t size) {
+  char mark[4] = "";
+  if (piece >= 0) {
+    mark[0] = '.';
+    mark[1] = char(piece < 10 ? '0' + piece : 'a' + piece - 10);
+  }
+  const int n = std::snprintf(out, size, "%s%s%s", name, mark, side == 0 ? ".nbw" : ".nbb");
+  if (n < 0 || size_t(n) >= size) return false;
+  if (upper)
+    for (char* c = out; *c; ++c) *c = char(std::toupper(static_cast<unsigned char>(*c)));
+  return true;
+}
+
+bool buildPath(const char* directory, const char* name, int piece, int side, bool upper, char* out,
+               size_t size) {
+  const size_t d = std::strlen(directory);
+  if (d + 1 >= size) return false;
+  std::memcpy(out, directory, d);
+  return buildFileName(name, piece, side, upper, out + d, size - d);
+}
+
+// The folder with '/' for '\' and a '/' at the end; false when too long.
+bool normalizeDirectory(const char* directory, char* out, size_t size) {
+  size_t n = 0;
+  for (const char* c = directory; *c; ++c) {
+    if (n + 2 >= size) return false;
+    out[n++] = *c == '\\' ? '/' : *c;
+  }
+  if (n > 0 && out[n - 1] != '/') out[n++] = '/';
+  out[n] = '\0';
+  return true;
+}
+
+// The pool offset of a folder, added when new; -1 when the pool is full.
+int internDirectory(const char* directory) {
+  for (int at = 0; at < directoryPoolUsed; at += int(std::strlen(directoryPool + at)) + 1)
+    if (std::strcmp(directoryPool + at, directory) == 0) return at;
+  const int n = int(std::strlen(directory)) + 1;
+  if (directoryPoolUsed + n > DirectoryPoolSize) return -1;
+  std::memcpy(directoryPool + directoryPoolUsed, directory, size_t(n));
+  directoryPoolUsed += n;
+  return directoryPoolUsed - n;
+}
+
+void noteSkipped(TbSkipReason reason, const char* name, int piece, int side, bool upper) {
+  SkipList& list = skipped[reason];
+  if (list.count < SkipNamesKept)
+    buildFileName(name, piece, side, upper, list.names[list.count], NameMax);
+  ++list.count;
+}
+
+constexpr int64_t LengthMissing = -1, LengthUnreadable = -2;
+
+int64_t lengthOf(const char* path) {
+  if (!pathExists(path)) return LengthMissing;
+  const int h = openForReading(path);
+  if (h < 0) return LengthUnreadable;
+  const int64_t length = handleLength(h);
+  closeHandle(h);
+  return length < 0 ? LengthUnreadable : length;
+}
+
+uint64_t pieceLength(const SideFile& f, int piece) {
+  if (!f.split) return f.bytes;
+  const uint64_t start = uint64_t(piece) * TbSplitPieceBytes;
+  return f.bytes - start < TbSplitPieceBytes ? f.bytes - start : TbSplitPieceBytes;
+}
+
+// Whether the files at `directory` hold the side table with entries of
+// `width` bytes; otherwise why not, and which piece showed it.
+bool filesFit(const char* directory, const TbRecord& r, int side, bool upper, int width,
+              TbSkipReason& reason, int& badPiece) {
+  SideFile shape{};
+  shape.split = (r.flags & TbSplit) != 0;
+  shape.bytes = r.size[side] * uint64_t(width);
+  const uint64_t pieces =
+      shape.split ? (shape.bytes + TbSplitPieceBytes - 1) / TbSplitPieceBytes : 1;
+  badPiece = shape.split ? 0 : -1;
+  reason = TbSkipWrongSize;
+  if (pieces > MaxPieces) return false;
+  for (int p = 0; p < int(pieces); ++p) {
+    char path[PathMax];
+    if (!buildPath(directory, r.name, shape.split ? p : -1, side, upper, path, sizeof path))
+      return false;
+    const int64_t length = lengthOf(path);
+    if (length != int64_t(pieceLength(shape, p))) {
+      reason = length == LengthMissing      ? TbSkipIncomplete
+               : length == LengthUnreadable ? TbSkipUnreadable
+                                            : TbSkipWrongSize;
+      if (shape.split) badPiece = p;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool checkAndRegister(const char* directory, int record, int side, bool upper) {
+  const TbRecord& r = tbRecord(record);
+  // 2-byte 6-piece tables are told by their length where the list does
+  // not say so.
+  int widths[2] = {1, 2}, widthCount = r.pieceCount == 6 ? 2 : 1;
+  if (r.flags & TbTwoByte) widths[0] = 2, widthCount = 1;
+  TbSkipReason firstReason = TbSkipWrongSize;
+  int firstBadPiece = -1;
+  for (int w = 0; w < widthCount; ++w) {
+    TbSkipReason reason;
+    int badPiece;
+    if (!filesFit(directory, r, side, upper, widths[w], reason, badPiece)) {
+      if (w == 0) firstReason = reason, firstBadPiece = badPiece;
+      continue;
+    }
+    const int at = internDirectory(directory);
+    if (at < 0) return false;
+    SideFile& f = sideFiles[record][side];
+    spinLock(f.lock);
+    f.split = (r.flags & TbSplit) != 0;
+    f.upperCase = upper;
+    f.width = uint8_t(widths[w]);
+    f.bytes = r.size[side] * uint64_t(widths[w]);
+    f.pieces = uint8_t(f.split ? (f.bytes + TbSplitPieceBytes - 1) / TbSplitPieceBytes : 1);
+    f.directory = uint16_t(at);
+    f.openMask = 0;
+    f.present.store(true, std::memory_order_release);
+    spinUnlock(f.lock);
+    return true;
+  }
+  noteSkipped(firstReason, r.name, firstBadPiece, side, upper);
+  return false;
+}
+
+void closeHandlesLocked(SideFile& f) {
+  for (int p = 0; p < MaxPieces; ++p)
+    if (f.openMask & (uint64_t(1) << p)) closeHandle(f.handle[p]);
+  f.openMask = 0;
+}
+
+void forgetSide(int record, int side) {
+  SideFile& f = sideFiles[record][side];
+  spinLock(f.lock);
+  closeHandlesLocked(f);
+  f.present.store(false, std::memory_order_release);
+  spinUnlock(f.lock);
+}
+
+// The open handle of a piece, opened now when needed; -1 when it cannot be
+// opened or no longer has its length. The side's lock is held.
+int handleLocked(int record, int side, int piece) {
+  SideFile& f = sideFiles[record][side];
+  const uint64_t bit = uint64_t(1) << piece;
+  if (f.openMask & bit) return f.handle[piece];
+  char path[PathMax];
+  if (!buildPath(directoryPool + f.directory, tbRecord(record).name, f.split ? piece : -1, side,
+                 f.upperCase, path, sizeof path))
+    return -1;
+  const int h = openForReading(path);
+  if (h < 0) return -1;
+  if (handleLength(h) != int64_t(pieceLength(f, piece))) {
+    closeHandle(h);
+    return -1;
+  }
+  f.handle[piece] = h;
+  f.openMask |= bit;
+  return h;
+}
+
+// Reads `bytes` bytes at `offset` of block `block` of a registered side
+// table, or fewer where its file ends. False when the file cannot be
+// opened or read.
+bool readFromFile(int record, int side, uint32_t block, uint32_t offset, uint8_t* out,
+                  uint32_t bytes) {
+  SideFile& f = sideFiles[record][side];
+  const uint64_t at = uint64_t(block) * TbBlockSize + offset;
+  const int piece = f.split ? int(at / TbSplitPieceBytes) : 0;
+  const uint64_t inPiece = f.split ? at % TbSplitPieceBytes : at;
+  const uint64_t left = pieceLength(f, piece) - inPiece;
+  const uint64_t want = left < bytes ? left : bytes;
+
+  spinLock(f.lock);
+  int h = f.present.load(std::memory_order_relaxed) ? handleLocked(record, side, piece) : -1;
+  if (h < 0 && f.present.load(std::memory_order_relaxed)) {
+    // Perhaps too many files are open: make room and try once more.
+    spinUnlock(f.lock);
+    closeAllFiles();
+    spinLock(f.lock);
+    h = f.present.load(std::memory_order_relaxed) ? handleLocked(record, side, piece) : -1;
+  }
+  const bool ok = h >= 0 && readUpTo(h, inPiece, out, size_t(want)) == int64_t(want);
+  spinUnlock(f.lock);
+  return ok;
+}
+
+// ------------------------------------------------------------------ cache
+
+struct CacheBlock {
+  int32_t newer, older;  // recency list; the free list runs through `older`
+  int32_t bucketNext, bucketPrev;
+  uint32_t block;
+  int16_t record;
+  uint8_t side;
+  uint8_t data[TbBlockSize];
+};
+static_assert(sizeof(CacheBlock) <= TbCacheBlockBytes);
+
+CacheBlock* cache = nullptr;
+int32_t cacheBlocks = 0;
+int32_t oldest = -1, newest = -1, freeHead = -1;
+SpinLock cacheLock;  // the recency list and the free list
+int32_t bucketHead[TbRecordCount][2][Buckets];
+SpinLock bucketLocks[TbRecordCount][2][Buckets];
+
+void resetCacheLists() {
+  for (auto& sides : bucketHead)
+    for (auto& heads : sides)
+      for (int32_t& head : heads) head = -1;
+  oldest = newest = -1;
+  freeHead = cacheBlocks > 0 ? 0 : -1;
+  for (int32_t b = 0; b < cacheBlocks; ++b) cache[b].older = b + 1 < cacheBlocks ? b + 1 : -1;
+}
+
+// Recency list, under cacheLock.
+void unlinkRecent(int32_t b) {
+  CacheBlock& c = cache[b];
+  (c.newer >= 0 ? cache[c.newer].older : newest) = c.older;
+  (c.older >= 0 ? cache[c.older].newer : oldest) = c.newer;
+}
+
+void appendNewest(int32_t b) {
+  CacheBlock& c = cache[b];
+  c.newer = -1;
+  c.older = newest;
+  (newest >= 0 ? cache[newest].newer : oldest) = b;
+  newest = b;
+}
+
+// Bucket lists, under the bucket's lock.
+void unlinkBucket(int32_t b) {
+  CacheBlock& c = cache[b];
+  int32_t& head = bucketHead[c.record][c.side][c.block % Buckets];
+  (c.bucketPrev >= 0 ? cache[c.bucketPrev].bucketNext : head) = c.bucketNext;
+  if (c.bucketNext >= 0) cache[c.bucketNext].bucketPrev = c.bucketPrev;
+}
+
+void pushBucket(int32_t b) {
+  CacheBlock& c = cache[b];
+  int32_t& head = bucketHead[c.record][c.side][c.block % Buckets];
+  c.bucketPrev = -1;
+  c.bucketNext = head;
+  if (head >= 0) cache[head].bucketPrev = b;
+  head = b;
+}
+
+int32_t findInBucket(int record, int side, uint32_t block) {
+  for (int32_t b = bucketHead[record][side][block % Buckets]; b >= 0; b = cache[b].bucketNext)
+    if (cache[b].block == block && cache[b].record == record && cache[b].side == side) return b;
+  return -1;
+}
+
+// A found block becomes the newest and the first of its bucket.
+void touch(int32_t b) {
+  unlinkBucket(b);
+  pushBucket(b);
+  spinLock(cacheLock);
+  unlinkRecent(b);
+  appendNewest(b);
+  spinUnlock(cacheLock);
+}
+
+// A block out of every list, for the caller alone: a free one or the
+// oldest. Waits while every block is being filled by other threads.
+int32_t takeBlock() {
+  for (;;) {
+    spinLock(cacheLock);
+    if (freeHead >= 0) {
+      const int32_t b = freeHead;
+      freeHead = cache[b].older;
+      spinUnlock(cacheLock);
+      return b;
+    }
+    const int32_t victim = oldest;
+    if (victim < 0) {
+      spinUnlock(cacheLock);
+      std::this_thread::yield();
+      continue;
+    }
+    const int record = cache[victim].record, side = cache[victim].side;
+    const uint32_t block = cache[victim].block;
+    spinUnlock(cacheLock);
+
+    // Bucket before the global lock; the victim may have moved meanwhile.
+    SpinLock& bucket = bucketLocks[record][side][block % Buckets];
+    spinLock(bucket);
+    spinLock(cacheLock);
+    const bool still = oldest == victim && cache[victim].record == record &&
+                       cache[victim].side == side && cache[victim].block == block;
+    if (still) unlinkRecent(victim);
+    spinUnlock(cacheLock);
+    if (still) unlinkBucket(victim);
+    spinUnlock(bucket);
+    if (still) return victim;
+  }
+}
+
+void giveBack(int32_t b) {
+  spinLock(cacheLock);
+  cache[b].older = freeHead;
+  freeHead = b;
+  spinUnlock(cacheLock);
+}
+
+}  // namespace
+
+bool registerDirectory(const char* directory, int record, int side) {
+  if (!validSide(record, side)) return false;
+  if (sideFiles[record][side].present.load(std::memory_order_acquire)) return true;
+  const TbRecord& r = tbRecord(record);
+  if (r.name[0] == '\0' || r.size[side] == 0) return false;
+  char folder[PathMax];
+  if (!normalizeDirectory(directory, folder, sizeof folder)) return false;
+  const bool split = (r.flags & TbSplit) != 0;
+  for (const bool upper : {false, true}) {
+    char first[PathMax];
+    if (!buildPath(folder, r.name, split ? 0 : -1, side, upper, first, sizeof first)) return false;
+    if (pathExists(first)) return checkAndRegister(folder, record, side, upper);
+  }
+  // Compressed tables (.emd) will be looked for here, after the plain ones.
+  return false;
+}
+
+bool tbSidePresent(int record, int side) {
+  return validSide(record, side) && sideFiles[record][side].present.load(std::memory_order_acquire);
+}
+
+void forgetAllFiles() {
+  for (int r = 1; r < TbRecordCount; ++r)
+    for (int side = 0; side < 2; ++side) forgetSide(r, side);
+  directoryPoolUsed = 0;
+  resetCacheLists();
+}
+
+void clearSkippedFiles() {
+  for (SkipList& list : skipped) list.count = 0;
+}
+
+void describeSkippedFiles(char* out, size_t size) {
+  static const char* const what[TbSkipReasonNb][2] = {
+      {"file of wrong size", "files of wrong size"},
+      {"unreadable file", "unreadable files"},
+      {"incomplete split table", "incomplete split tables"}};
+  size_t used = 0;
+  auto add = [&](const char* text) {
+    const int n = std::snprintf(out + used, size - used, "%s", text);
+    if (n > 0) used = used + size_t(n) < size ? used + size_t(n) : size - 1;
+  };
+  out[0] = '\0';
+  for (int reason = 0; reason < TbSkipReasonNb; ++reason) {
+    const SkipList& list = skipped[reason];
+    if (list.count == 0) continue;
+    char head[64];
+    std::snprintf(head, sizeof head, "%s%d %s skipped (", used ? "; " : "", list.count,
+                  what[reason][list.count == 1 ? 0 : 1]);
+    add(head);
+    for (int i = 0; i < list.count && i < SkipNamesKept; ++i) {
+      if (i) add(", ");
+      add(list.names[i]);
+    }
+    add(list.count > SkipNamesKept ? ", ...)" : ")");
+  }
+}
+
+int initCache(void* memory, size_t size) {
+  closeAllFiles();
+  cache = nullptr;
+  cacheBlocks = 0;
+  if (memory && size >= 32) {
+    const size_t misalign = reinterpret_cast<uintptr_t>(memory) % alignof(CacheBlock);
+    const size_t skip = misalign ? alignof(CacheBlock) - misalign : 0;
+    cache = reinterpret_cast<CacheBlock*>(static_cast<char*>(memory) + skip);
+    // A block's share of the size leaves room for the alignment.
+    cacheBlocks = int32_t(size / TbCacheBlockBytes);
+    while (cacheBlocks > 0 && skip + size_t(cacheBlocks) * sizeof(CacheBlock) > size) --cacheBlocks;
+  }
+  resetCacheLists();
+  return cacheBlocks;
+}
+
+int cacheBlockCount() { return cacheBlocks; }
+
+void closeAllFiles() {
+  for (auto& sides : sideFiles)
+    for (SideFile& f : sides) {
+      spinLock(f.lock);
+      closeHandlesLocked(f);
+      spinUnlock(f.lock);
+    }
+}
+
+int32_t readEntry(int record, int side, uint32_t block, uint32_t offset) {
+  if (!validSide(record, side) || offset >= uint32_t(TbBlockSize)) return TbEntryUnavailable;
+  const SideFile& f = sideFiles[record][side];
+  if (!f.present.load(std::memory_order_acquire)) return TbEntryUnavailable;
+  if (uint64_t(block) * TbBlockSize + offset >= f.bytes) return TbEntryUnavailable;
+
+  if (cacheBlocks == 0) {
+    uint8_t byte;
+    if (readFromFile(record, side, block, offset, &byte, 1)) return byte;
+    forgetSide(record, side);
+    return TbEntryUnavailable;
+  }
+
+  SpinLock& bucket = bucketLocks[record][side][block % Buckets];
+  spinLock(bucket);
+  int32_t b = findInBucket(record, side, block);
+  if (b >= 0) {
+    const int32_t value = cache[b].data[offset];
+    touch(b);
+    spinUnlock(bucket);
+    return value;
+  }
+  spinUnlock(bucket);
+
+  // Filled outside every bucket lock: the read may take the side's lock.
+  const int32_t fresh = takeBlock();
+  if (!readFromFile(record, side, block, 0, cache[fresh].data, TbBlockSize)) {
+    giveBack(fresh);
+    forgetSide(record, side);
+    return TbEntryUnavailable;
+  }
+  spinLock(bucket);
+  b = findInBucket(record, side, block);  // another thread may have read it meanwhile
+  if (b >= 0) {
+    touch(b);
+  } else {
+    b = fresh;
+    cache[b].record = int16_t(record);
+    cache[b].side = uint8_t(side);
+    cache[b].block = block;
+    pushBucket(b);
+    spinLock(cacheLock);
+    appendNewest(b);
+    spinUnlock(cacheLock);
+  }
+  const int32_t value = cache[b].data[offset];
+  spinUnlock(bucket);
+  if (b != fresh) giveBack(fresh);
+  return value;
+}
+
+int32_t readRawValue(int record, int side, uint64_t index) {
+  if (!validSide(record, side)) return TbEntryUnavailable;
+  const SideFile& f = sideFiles[record][side];
+  if (!f.present.load(std::memory_order_acquire) || index >= f.bytes / f.width)
+    return TbEntryUnavailable;
+  if (f.width == 2) {
+    const uint32_t block = uint32_t(index / 4096), at = uint32_t(index % 4096) * 2;
+    const int32_t low = readEntry(record, side, block, at);
+    if (low == TbEntryUnavailable) return TbEntryUnavailable;
+    const int32_t high = readEntry(record, side, block, at + 1);
+    if (high == TbEntryUnavailable) return TbEntryUnavailable;
+    return int16_t(uint16_t(low | high << 8));
+  }
+  const int32_t byte =
+      readEntry(record, side, uint32_t(index / TbBlockSize), uint32_t(index % TbBlockSize));
+  if (byte == TbEntryUnavailable) return TbEntryUnavailable;
+  const int32_t b = int8_t(uint8_t(byte));
+  if (b == 0) return 0;
+  if (b == 127) return TbEntryUnavailable;
+  if (b == -127) return -32640;
+  if (b == -128) return 32640;
+  return b > 0 ? 32640 + b : b - 32640;
+}
