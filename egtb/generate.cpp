@@ -792,6 +792,10 @@ void firstPass(Work& w, const TbGenerateReport& report) {
       }
       if (s.drawExit) st |= StateDrawExit;
       if (s.total == 0 && !(st & (StateWinExit | StateDrawExit))) settle(w, self, s.longestLoss);
+      // Until it is settled, a node that may still lose keeps the longest
+      // loss among its exits where its length will go.
+      else if (!(st & (StateWinExit | StateDecided)) && s.longestLoss != NoPlies)
+        w.plies[side][index] = uint8_t(s.longestLoss);
       // A double step whose en-passant answer decides on its own is settled
       // at that answer's level.
       for (int k = 0; k < s.count; ++k) {
@@ -803,16 +807,6 @@ void firstPass(Work& w, const TbGenerateReport& report) {
       }
     }
   }
-}
-
-// The longest loss among the exits of a position; NoPlies when none loses.
-int longestExitLoss(Work& w, Node n) {
-  Pos p{};
-  if (!positionAt(w, n, p)) return NoPlies;
-  Scan s;
-  s.reset();
-  scanMoves(w, p, false, s);
-  return s.longestLoss;
 }
 
 // A successor of `n` settled `plies` from mate (for its own side to move).
@@ -829,7 +823,8 @@ void tell(Work& w, Node n, int plies) {
     return;
   }
   if (--open != 0 || (st & (StateWinExit | StateDrawExit))) return;
-  settle(w, n, std::max(plies + 1, longestExitLoss(w, n)));
+  const int exitLoss = w.plies[n.side][n.index];
+  settle(w, n, exitLoss == PliesNone ? plies + 1 : std::max(plies + 1, exitLoss));
 }
 
 // Whether the placement without the en-passant right, settled at `plies`,

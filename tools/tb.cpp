@@ -149,6 +149,7 @@ int probeCommand(ToolArgs& args, const std::string& dir) {
   int32_t score = 0;
   if (!probeBoard(position, root, score)) {
     std::printf("not in tables\n");
+    TBExit();
     return 0;
   }
   // The move to the successor the tables rank best: for a win the quickest
@@ -174,6 +175,7 @@ int probeCommand(ToolArgs& args, const std::string& dir) {
   else std::printf("draw");
   if (best != MoveNone) std::printf(" bestmove %s", moveText(best).c_str());
   std::printf("\n");
+  TBExit();
   return 0;
 }
 

@@ -109,7 +109,12 @@ void play(const ModelPosition& p, size_t mover, int to, int promotion, int ep,
   if (promotion) next.pieces[mover].code = makePiece(p.side, promotion);
   if (victim >= 0) next.pieces.erase(next.pieces.begin() + victim);
   next.side = p.side ^ 1;
-  next.ep = ep;
+  // A double step gives the right only with a pawn beside to take.
+  next.ep = -1;
+  for (const ModelPiece& pc : next.pieces)
+    if (ep >= 0 && pc.code == makePiece(next.side, Pawn) && (pc.sq >> 3) == (to >> 3) &&
+        (pc.sq - to == 1 || to - pc.sq == 1))
+      next.ep = ep;
   if (!attacked(next, kingOf(next, p.side), next.side)) out.push_back(next);
 }
 

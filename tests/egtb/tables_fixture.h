@@ -23,7 +23,8 @@ struct ModelPiece {
 struct ModelPosition {
   std::vector<ModelPiece> pieces;
   int side;
-  int ep;  // square a pawn just passed with a double step, or -1
+  int ep;  // square a pawn just passed with a double step, or -1; only
+           // with a pawn beside it to take, as the tables number them
 };
 
 // The position stored at `index`, or false when the slot holds none.
