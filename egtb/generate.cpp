@@ -134,6 +134,10 @@ bool loadMaterial(int record, Material& m, std::string& error) {
     error = std::string(rec.name) + ": records of more than five pieces are not generated";
     return false;
   }
+  if (rec.flags & (TbTwoByte | TbSplit)) {
+    error = std::string(rec.name) + ": only whole 1-byte tables are generated";
+    return false;
+  }
   const std::string name = rec.name;
   const size_t second = name.find('k', 1);
   if (name.size() != size_t(m.count) || name.size() > size_t(PiecesMax) || name[0] != 'k' ||
