@@ -579,12 +579,18 @@ void widenTablebaseWindow() {
 }
 
 // True when the search may stop because the tables' root answer stands.
-// A search that disagrees with it makes the tables suspect: everything
-// learned from them is dropped and the search goes on without them.
+// Reductions can hide the winner's quickest mate, so a slower mate of the
+// same side agrees with the tables; a mate they rule out (by the other
+// side, or quicker than they allow) makes them suspect: everything learned
+// from them is dropped and the search goes on without them.
 bool rootTablebaseSettles(PlyState& root) {
-  const int32_t v = sv.rootTablebaseValue;
+  const int32_t v = sv.rootTablebaseValue, s = root.score;
   if (v == DatabaseNotCovered || sv.tablebaseLimit == 0) return false;
-  if (v == 0 || std::abs(root.score - v) <= 1) return true;
+  if (v == 0 || std::abs(s - v) <= 1) return true;
+  const bool mates = s > MateBound, mated = s < -MateBound;
+  if (!mates && !mated) return false;  // no verdict of its own yet
+  const bool ruledOut = v > 0 ? mated || s > v + 1 : mates || s < v - 1;
+  if (!ruledOut) return true;
   clearTable();
   clearEvalCache();
   sv.tablebaseLimit = 0;

@@ -16,6 +16,7 @@
 #include "platform/input.h"
 #include "services/output.h"
 #include "tools/args.h"
+#include "tools/tbspeed.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: quenwald tb generate NAME... [--dir DIR]   (NAME: kqkr, ..., all3, all4, "
                "all5)\n"
-               "       quenwald tb probe FEN [--dir DIR]\n");
+               "       quenwald tb probe FEN [--dir DIR]\n"
+               "       quenwald tb speed [--dir DIR]\n");
   return 2;
 }
 
@@ -171,7 +173,8 @@ int probeCommand(ToolArgs& args, const std::string& dir) {
   }
   root.move = MoveNone;
   if (score > 0) std::printf("mate %d", score);
-  else if (score < 0) std::printf("mated %d", -score);
+  // As UCI counts: the moves the loser still makes, 0 when mated now.
+  else if (score < 0) std::printf("mated %d", -score - 1);
   else std::printf("draw");
   if (best != MoveNone) std::printf(" bestmove %s", moveText(best).c_str());
   std::printf("\n");
@@ -191,5 +194,9 @@ int runTbTool(int argc, const char* const* argv) {
   initTbRecords();
   if (command == "generate") return generateCommand(args, dir);
   if (command == "probe") return probeCommand(args, dir);
+  if (command == "speed") {
+    const int r = runTbSpeed(args, dir);
+    return r == 2 ? usage() : r;
+  }
   return usage();
 }

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "usage: quenwald [perft DEPTH [--chess960] [FEN] [divide] | eval [FEN] | bench [DEPTH] |\n"
                "                 book build|import-polyglot|show ... | learn show [FILE] |\n"
-               "                 tb generate NAME... [--dir DIR] | tb probe FEN [--dir DIR]]\n");
+               "                 tb generate NAME... [--dir DIR] | tb probe FEN [--dir DIR] |\n"
+               "                 tb speed [--dir DIR]]\n");
   return 2;
 }

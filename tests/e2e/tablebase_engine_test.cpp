@@ -57,13 +57,21 @@ std::string wordAfter(const std::string& line, const std::string& word) {
   return line.substr(start, line.find(' ', start) - start);
 }
 
+// The mate at the last completed depth of a search, with its sign.
+int lastMate(const std::vector<std::string>& lines) {
+  std::string last;
+  for (const std::string& l : lines)
+    if (l.rfind("info depth ", 0) == 0 && l.find(" pv ") != std::string::npos) last = l;
+  const std::string n = wordAfter(last, "mate");
+  return n.empty() ? 0 : std::stoi(n);
+}
+
 TEST_F(TablebaseEngine, ReportsTheTablesMateAtDepthTwoAndCountsProbes) {
   ASSERT_EQ(generated.status, 0) << generated.err;
   const std::string setup = "setoption name NalimovPath value " + folder.string() + "\nisready\n";
   const char* const fens[] = {
       "3k4/8/8/8/8/8/1r6/KQ6 w - - 0 1",    // the queen wins
       "8/8/8/8/2k5/8/1r6/K2Q4 w - - 0 1",   // the queen wins
-      "8/8/3k4/8/8/1r6/8/K6Q b - - 0 1",    // the rook side to move loses
   };
   for (const char* fen : fens) {
     const std::string verdict = tableVerdict(fen);
@@ -80,6 +88,23 @@ TEST_F(TablebaseEngine, ReportsTheTablesMateAtDepthTwoAndCountsProbes) {
     EXPECT_EQ(wordAfter(last, "score"), "mate") << last;
     EXPECT_EQ(wordAfter(last, "mate"), (wins ? "" : "-") + n) << fen << ": " << last;
     EXPECT_GT(std::stol(wordAfter(last, "tbhits")), 0) << last;
+  }
+}
+
+// The losing side's best defence may look longer to a shallow search, whose
+// reductions can miss the quickest mate, but never shorter than the tables
+// allow; and once the search agrees on who mates, the tables' verdict
+// stands instead of being thrown away.
+TEST_F(TablebaseEngine, TheLosingSideIsMatedNoSoonerThanTheTablesSay) {
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  const std::string fen = "8/8/3k4/8/8/1r6/8/K6Q b - - 0 1";
+  const std::string verdict = tableVerdict(fen);
+  ASSERT_EQ(verdict.rfind("mated ", 0), 0u) << verdict;
+  const int n = std::stoi(verdict.substr(6));
+  const std::string setup = "setoption name NalimovPath value " + folder.string() + "\nisready\n";
+  for (int depth : {2, 6}) {
+    const int mate = lastMate(search(setup, fen, depth));
+    EXPECT_LE(mate, -n) << "depth " << depth;
   }
 }
 

@@ -55,10 +55,10 @@ TEST_F(TbCli, ProbePrintsTheDistanceAndTheTablesBestMove) {
   } cases[] = {
       // Qb7 is the only mate: Qb8+ and the checks on the a-file let the king out.
       {"k7/8/2K5/8/8/8/8/1Q6 w - - 0 1", "mate 1 bestmove b1b7\n"},
-      {"k7/1Q6/2K5/8/8/8/8/8 b - - 0 1", "mated 1\n"},
+      {"k7/1Q6/2K5/8/8/8/8/8 b - - 0 1", "mated 0\n"},
       {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "draw\n"},
       // Ka7 is the only move (the queen holds b8), and no check mates at once.
-      {"k7/8/2K5/8/8/8/7Q/8 b - - 0 1", "mated 3 bestmove a8a7\n"},
+      {"k7/8/2K5/8/8/8/7Q/8 b - - 0 1", "mated 2 bestmove a8a7\n"},
       // No krk files in the folder.
       {"k7/8/2K5/8/8/8/8/1R6 w - - 0 1", "not in tables\n"},
   };
