@@ -1,0 +1,91 @@
+// Compressed table files (".emd"): a side table cut into blocks of 8192
+// bytes, each compressed on its own so that one entry costs one block's
+// decode. The layout is described at the top of compress.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int CompressBlockBits = 13;
+constexpr int CompressBlockBytes = 1 << CompressBlockBits;
+constexpr int CompressMaxSlots = 16;  // distance slots per file
+constexpr int CompressMaxSymbols = 256 + 32 * CompressMaxSlots;
+constexpr int CompressPrimaryEntries = 1 << 13;
+// The primary table and room for the walk entries of the longest codes.
+constexpr int CompressCodeEntries = CompressPrimaryEntries + 2 * CompressMaxSymbols;
+
+// Failure codes, returned instead of 0.
+enum : int32_t {
+  CompressNoContext = 169735,
+  CompressFirstReadFailed = 171778,
+  CompressBadBanner = 172546,
+  CompressBadSizes = 174854,  // block size or header length out of range
+  CompressBadByte71 = 175622,
+  CompressBadMagic = 176390,  // bytes 76-79
+  CompressNoHeaderMemory = 177157,
+  CompressHeaderReadFailed = 178437,
+  CompressBadHeaderSum = 179974,
+  CompressNoTableMemory = 183301,
+  CompressNoCodeMemory = 185349,
+  CompressBadCounts = 197894,  // block, symbol or slot counts do not fit
+  CompressBadCode = 199686,    // the code lengths make no complete code
+  CompressBadWork = 218631,
+  CompressBadBlockNumber = 219399,
+  CompressSeekFailed = 221954,
+  CompressShortRead = 222466,
+  CompressBadBlock = 222982,  // checksum mismatch or a stream that does not decode
+};
+
+constexpr uint32_t CompressFileValid = 1522308223u;
+constexpr uint32_t CompressWorkValid = 0x79A3F29Du;
+
+// What openCompressed keeps of a file; read-only once open.
+struct CompressedFile {
+  uint32_t valid;
+  uint32_t blocks;
+  uint32_t lastBlockBytes;  // decompressed size of the last block
+  uint32_t largestBlock;    // largest compressed block in bytes
+  uint32_t headerValue;     // bytes 72-75
+  uint64_t decompressedBytes;
+  uint64_t* offsets;                    // blocks + 1 file offsets
+  uint32_t* blockSums;                  // per block: decoded sum, compressed sum; null unless
+                                        // verifying
+  int16_t* codes;                       // CompressCodeEntries decoder entries
+  int32_t distances[CompressMaxSlots];  // negative offsets, one per slot
+  int32_t slots;
+};
+
+// One decode in progress: its buffers and the block they hold.
+struct CompressWork {
+  uint32_t valid;
+  const CompressedFile* file;
+  uint32_t block;  // decoded in `out` when file is set
+  uint8_t in[CompressBlockBytes + 4];
+  uint8_t out[CompressBlockBytes];
+};
+
+void initCompressWork(CompressWork& work);
+
+// The checksum of the headers and blocks.
+uint32_t compressChecksum(const uint8_t* bytes, size_t length, uint32_t start = 0);
+
+// Block checksums are read and checked only while this is on (off at start).
+void setBlockVerification(bool on);
+bool blockVerification();
+
+// Reads and checks the header of the file open as `handle` (platform/files).
+int32_t openCompressed(int handle, CompressedFile* file);
+
+// Decodes block `block` into `target` (CompressBlockBytes, or the last
+// block's size). Nothing is allocated.
+int32_t decodeBlock(const CompressedFile* file, CompressWork* work, int handle, uint32_t block,
+                    uint8_t* target);
+
+void releaseCompressed(CompressedFile* file);
+
+// Bytes of decoder tables held by all open files.
+int64_t compressTableBytes();
+
+// The whole ".emd" file for `length` bytes at `data`.
+std::string compressTable(const uint8_t* data, size_t length);
