@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "egtb/compress.h"
 #include "egtb/tbfiles.h"
 #include "egtb/tbindex.h"
 #include "egtb/tbrecords.h"
@@ -224,7 +225,7 @@ void TBNewGame() {
 }
 
 // Compressed tables are not read yet.
-int32_t TBGetDecompressTableSize() { return 0; }
+int32_t TBGetDecompressTableSize() { return int32_t(compressTableBytes()); }
 
 int32_t TBProbeList(const int32_t* counts, const int32_t* whiteSquares, const int32_t* blackSquares,
                     int32_t sideToMove, int32_t epSquare, int32_t* score) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "egtb/compress.h"
 #include "egtb/tbrecords.h"
 #include "platform/files.h"
 #include "platform/spinlock.h"
@@ -24,12 +25,15 @@ struct SideFile {
   std::atomic<bool> present{false};
   bool split;
   bool upperCase;      // found as "KQK.NBW"
+  bool compressed;     // one ".emd" file whose blocks are decoded on reading
   uint8_t width;       // bytes per entry
   uint8_t pieces;      // files: 1, or the split pieces
   uint16_t directory;  // offset of its folder in directoryPool
   uint64_t bytes;      // all pieces together
   uint64_t openMask;   // bit p: handle[p] is open
   int32_t handle[MaxPieces];
+  uint64_t storedBytes;  // length of the compressed file
+  CompressedFile packed;
   SpinLock lock;  // guards the handles and the reads through them
 };
 
@@ -50,14 +54,17 @@ bool validSide(int record, int side) {
   return record > 0 && record < TbRecordCount && (side == 0 || side == 1);
 }
 
-// "kqk" + ".3" + ".nbw", in upper case when asked; piece -1 for a plain file.
-bool buildFileName(const char* name, int piece, int side, bool upper, char* out, size_t size) {
+// "kqk" + ".3" + ".nbw" (+ ".emd" when compressed), in upper case when
+// asked; piece -1 for a whole file.
+bool buildFileName(const char* name, int piece, int side, bool upper, char* out, size_t size,
+                   bool compressed = false) {
   char mark[4] = "";
   if (piece >= 0) {
     mark[0] = '.';
     mark[1] = char(piece < 10 ? '0' + piece : 'a' + piece - 10);
   }
-  const int n = std::snprintf(out, size, "%s%s%s", name, mark, side == 0 ? ".nbw" : ".nbb");
+  const int n = std::snprintf(out, size, "%s%s%s%s", name, mark, side == 0 ? ".nbw" : ".nbb",
+                              compressed ? ".emd" : "");
   if (n < 0 || size_t(n) >= size) return false;
   if (upper)
     for (char* c = out; *c; ++c) *c = char(std::toupper(static_cast<unsigned char>(*c)));
@@ -65,11 +72,11 @@ bool buildFileName(const char* name, int piece, int side, bool upper, char* out,
 }
 
 bool buildPath(const char* directory, const char* name, int piece, int side, bool upper, char* out,
-               size_t size) {
+               size_t size, bool compressed = false) {
   const size_t d = std::strlen(directory);
   if (d + 1 >= size) return false;
   std::memcpy(out, directory, d);
-  return buildFileName(name, piece, side, upper, out + d, size - d);
+  return buildFileName(name, piece, side, upper, out + d, size - d, compressed);
 }
 
 // The folder with '/' for '\' and a '/' at the end; false when too long.
@@ -95,10 +102,11 @@ int internDirectory(const char* directory) {
   return directoryPoolUsed - n;
 }
 
-void noteSkipped(TbSkipReason reason, const char* name, int piece, int side, bool upper) {
+void noteSkipped(TbSkipReason reason, const char* name, int piece, int side, bool upper,
+                 bool compressed = false) {
   SkipList& list = skipped[reason];
   if (list.count < SkipNamesKept)
-    buildFileName(name, piece, side, upper, list.names[list.count], NameMax);
+    buildFileName(name, piece, side, upper, list.names[list.count], NameMax, compressed);
   ++list.count;
 }
 
@@ -168,6 +176,7 @@ bool checkAndRegister(const char* directory, int record, int side, bool upper) {
     spinLock(f.lock);
     f.split = (r.flags & TbSplit) != 0;
     f.upperCase = upper;
+    f.compressed = false;
     f.width = uint8_t(widths[w]);
     f.bytes = r.size[side] * uint64_t(widths[w]);
     f.pieces = uint8_t(f.split ? (f.bytes + TbSplitPieceBytes - 1) / TbSplitPieceBytes : 1);
@@ -181,6 +190,90 @@ bool checkAndRegister(const char* directory, int record, int side, bool upper) {
   return false;
 }
 
+// A compressed file counts when its header passes every check and it
+// decodes to the table's length; its decoder tables stay with it.
+bool registerCompressed(const char* directory, int record, int side, bool upper) {
+  const TbRecord& r = tbRecord(record);
+  char path[PathMax];
+  if (!buildPath(directory, r.name, -1, side, upper, path, sizeof path, true)) return false;
+  const int h = openForReading(path);
+  if (h < 0) {
+    noteSkipped(TbSkipUnreadable, r.name, -1, side, upper, true);
+    return false;
+  }
+  CompressedFile packed;
+  const int32_t opened = openCompressed(h, &packed);
+  const int64_t length = handleLength(h);
+  closeHandle(h);
+  if (opened != 0) {
+    noteSkipped(TbSkipUnreadable, r.name, -1, side, upper, true);
+    return false;
+  }
+  int width = 0;
+  if (packed.decompressedBytes == r.size[side] && !(r.flags & TbTwoByte)) width = 1;
+  if (packed.decompressedBytes == 2 * r.size[side] && (r.flags & TbTwoByte || r.pieceCount == 6))
+    width = 2;
+  const bool fits = width && length == int64_t(packed.offsets[packed.blocks]);
+  if (!fits) noteSkipped(TbSkipWrongSize, r.name, -1, side, upper, true);
+  const int at = fits ? internDirectory(directory) : -1;
+  if (at < 0) {
+    releaseCompressed(&packed);
+    return false;
+  }
+  SideFile& f = sideFiles[record][side];
+  spinLock(f.lock);
+  f.split = false;
+  f.upperCase = upper;
+  f.compressed = true;
+  f.width = uint8_t(width);
+  f.bytes = packed.decompressedBytes;
+  f.storedBytes = uint64_t(length);
+  f.pieces = 1;
+  f.directory = uint16_t(at);
+  f.openMask = 0;
+  f.packed = packed;
+  f.present.store(true, std::memory_order_release);
+  spinUnlock(f.lock);
+  return true;
+}
+
+// ------------------------------------------------------------------ decoding
+
+// Work areas of the decodes in progress; a decode runs under its side's
+// lock, so one area per thread that may read at once is plenty.
+constexpr int WorkAreas = 8;
+CompressWork workAreas[WorkAreas];
+std::atomic<bool> workBusy[WorkAreas];
+
+bool tryWork(int i) {
+  bool expected = false;
+  if (!workBusy[i].compare_exchange_strong(expected, true, std::memory_order_acquire)) return false;
+  if (workAreas[i].valid != CompressWorkValid) initCompressWork(workAreas[i]);
+  return true;
+}
+
+CompressWork& takeWork() {
+  for (;;) {
+    for (int i = 0; i < WorkAreas; ++i)
+      if (tryWork(i)) return workAreas[i];
+    std::this_thread::yield();
+  }
+}
+
+void giveWork(CompressWork& work) {
+  workBusy[&work - workAreas].store(false, std::memory_order_release);
+}
+
+// Work areas must not serve a block of a context that is gone. The side's
+// lock is held, so no decode of it is running.
+void dropDecodedLocked(const CompressedFile& packed) {
+  for (int i = 0; i < WorkAreas; ++i) {
+    while (!tryWork(i)) std::this_thread::yield();
+    if (workAreas[i].file == &packed) workAreas[i].file = nullptr;
+    giveWork(workAreas[i]);
+  }
+}
+
 void closeHandlesLocked(SideFile& f) {
   for (int p = 0; p < MaxPieces; ++p)
     if (f.openMask & (uint64_t(1) << p)) closeHandle(f.handle[p]);
@@ -191,6 +284,11 @@ void forgetSide(int record, int side) {
   SideFile& f = sideFiles[record][side];
   spinLock(f.lock);
   closeHandlesLocked(f);
+  if (f.compressed) {
+    dropDecodedLocked(f.packed);
+    releaseCompressed(&f.packed);
+    f.compressed = false;
+  }
   f.present.store(false, std::memory_order_release);
   spinUnlock(f.lock);
 }
@@ -203,11 +301,11 @@ int handleLocked(int record, int side, int piece) {
   if (f.openMask & bit) return f.handle[piece];
   char path[PathMax];
   if (!buildPath(directoryPool + f.directory, tbRecord(record).name, f.split ? piece : -1, side,
-                 f.upperCase, path, sizeof path))
+                 f.upperCase, path, sizeof path, f.compressed))
     return -1;
   const int h = openForReading(path);
   if (h < 0) return -1;
-  if (handleLength(h) != int64_t(pieceLength(f, piece))) {
+  if (handleLength(h) != int64_t(f.compressed ? f.storedBytes : pieceLength(f, piece))) {
     closeHandle(h);
     return -1;
   }
@@ -237,7 +335,18 @@ bool readFromFile(int record, int side, uint32_t block, uint32_t offset, uint8_t
     spinLock(f.lock);
     h = f.present.load(std::memory_order_relaxed) ? handleLocked(record, side, piece) : -1;
   }
-  const bool ok = h >= 0 && readUpTo(h, inPiece, out, size_t(want)) == int64_t(want);
+  bool ok;
+  if (h >= 0 && f.compressed) {
+    // Whole blocks are decoded; a short request takes its part of one,
+    // decoded into the work area's input buffer, free once decoding is done.
+    CompressWork& work = takeWork();
+    uint8_t* target = bytes == uint32_t(TbBlockSize) && offset == 0 ? out : work.in;
+    ok = decodeBlock(&f.packed, &work, h, block, target) == 0;
+    if (ok && target != out) std::memcpy(out, target + offset, size_t(want));
+    giveWork(work);
+  } else {
+    ok = h >= 0 && readUpTo(h, inPiece, out, size_t(want)) == int64_t(want);
+  }
   spinUnlock(f.lock);
   return ok;
 }
@@ -375,7 +484,11 @@ bool registerDirectory(const char* directory, int record, int side) {
     if (!buildPath(folder, r.name, split ? 0 : -1, side, upper, first, sizeof first)) return false;
     if (pathExists(first)) return checkAndRegister(folder, record, side, upper);
   }
-  // Compressed tables (.emd) will be looked for here, after the plain ones.
+  for (const bool upper : {false, true}) {
+    char packed[PathMax];
+    if (!buildPath(folder, r.name, -1, side, upper, packed, sizeof packed, true)) return false;
+    if (pathExists(packed)) return registerCompressed(folder, record, side, upper);
+  }
   return false;
 }
 

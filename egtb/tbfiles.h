@@ -21,8 +21,9 @@ enum TbSkipReason : uint8_t {
 };
 
 // Looks for the side table of `record` in `directory` (any name form the
-// reader accepts, split pieces included) and registers it when it passes
-// the size check. True when found and registered.
+// reader accepts, split pieces included, then a compressed "kqk.nbw.emd")
+// and registers it when it passes the size check (for a compressed file,
+// its header's checks and decoded length). True when found and registered.
 bool registerDirectory(const char* directory, int record, int side);
 
 // Whether the side table of `record` is registered (all its pieces).
@@ -49,7 +50,8 @@ int cacheBlockCount();
 void closeAllFiles();
 
 // The byte at `offset` of block `block` of a side table, or
-// TbEntryUnavailable when the block cannot be read. For 2-byte tables block
+// TbEntryUnavailable when the block cannot be read or decoded (the side
+// then counts as absent). For 2-byte tables block
 // = index / 4096 and the bytes of an entry sit at 2 * (index % 4096) and one
 // after (low byte first).
 int32_t readEntry(int record, int side, uint32_t block, uint32_t offset);

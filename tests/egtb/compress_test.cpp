@@ -10,13 +10,17 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "egtb/tablebase.h"
+#include "egtb/tbfiles.h"
 #include "egtb/tbrecords.h"
 #include "platform/files.h"
 #include "tables_fixture.h"
+#include "tb_fixture.h"
 
 namespace {
 
@@ -294,6 +298,68 @@ TEST(Compress, DamagedStreamsStayInsideTheirBlock) {
     EXPECT_TRUE(r == 0 || r == CompressBadBlock) << r;
     releaseCompressed(&c);
   }
+}
+
+std::string patterned(uint64_t bytes) {
+  std::string data(bytes, '\0');
+  for (uint64_t i = 0; i < bytes; ++i) data[i] = char(patternByte(i, 0));
+  return data;
+}
+
+void writeCompressed(const fs::path& path, const std::string& data) {
+  const std::string file =
+      compressTable(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+}
+
+TEST_F(TablebaseTest, CompressedFilesReadLikePlainOnes) {
+  const fs::path a = folder("a");
+  const int kqk = record("kqk");
+  const uint64_t size = sizeOf(kqk, 0);
+  writeCompressed(a / "kqk.nbw.emd", patterned(size));
+  ASSERT_TRUE(registerDirectory(a.string().c_str(), kqk, 0));
+  EXPECT_EQ(TBGetDecompressTableSize(), int32_t(CompressCodeEntries * sizeof(int16_t)));
+  std::vector<char> memory(3 * TbCacheBlockBytes);
+  for (const size_t cacheBytes : {size_t(0), memory.size()}) {
+    initCache(cacheBytes ? memory.data() : nullptr, cacheBytes);
+    for (uint64_t i = 0; i < size; i += i % 2 ? 997 : 1)
+      ASSERT_EQ(readRawValue(kqk, 0, i), rawOfByte(patternByte(i, 0))) << i;
+    EXPECT_EQ(readRawValue(kqk, 0, size - 1), rawOfByte(patternByte(size - 1, 0)));
+  }
+  initCache(nullptr, 0);  // the memory goes before the fixture forgets the files
+  forgetAllFiles();
+  EXPECT_EQ(TBGetDecompressTableSize(), 0);
+}
+
+TEST_F(TablebaseTest, DamagedCompressedFilesCountAsAbsent) {
+  const Verification on(true);
+  const int kqk = record("kqk");
+  const uint64_t size = sizeOf(kqk, 0);
+  const std::string data = patterned(size);
+  const std::string good = compressTable(reinterpret_cast<const uint8_t*>(data.data()), size);
+  std::string badBanner = good, badBlock = good;
+  badBanner[3] ^= 1;
+  badBlock[get32(good, 64) + 40] ^= 1;  // in the first block
+  const fs::path a = folder("a"), b = folder("b"), c = folder("c");
+  std::ofstream(a / "kqk.nbw.emd", std::ios::binary).write(badBanner.data(), badBanner.size());
+  writeCompressed(b / "kqk.nbw.emd", patterned(size - 1));
+  std::ofstream(c / "kqk.nbw.emd", std::ios::binary).write(badBlock.data(), badBlock.size());
+
+  clearSkippedFiles();
+  EXPECT_FALSE(registerDirectory(a.string().c_str(), kqk, 0));
+  EXPECT_FALSE(registerDirectory(b.string().c_str(), kqk, 0));
+  char skippedText[256];
+  describeSkippedFiles(skippedText, sizeof skippedText);
+  EXPECT_STREQ(skippedText,
+               "1 file of wrong size skipped (kqk.nbw.emd); 1 unreadable file skipped "
+               "(kqk.nbw.emd)");
+  EXPECT_EQ(TBGetDecompressTableSize(), 0);
+
+  ASSERT_TRUE(registerDirectory(c.string().c_str(), kqk, 0));
+  initCache(nullptr, 0);
+  EXPECT_EQ(readRawValue(kqk, 0, 5), TbEntryUnavailable);
+  EXPECT_FALSE(tbSidePresent(kqk, 0));
+  EXPECT_EQ(TBGetDecompressTableSize(), 0);
 }
 
 }  // namespace
