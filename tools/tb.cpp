@@ -1,6 +1,6 @@
-#include "tools/tools.h"
-
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "board/setup.h"
+#include "egtb/compress.h"
 #include "egtb/generate.h"
 #include "egtb/tablebase.h"
 #include "egtb/tbrecords.h"
@@ -17,6 +18,7 @@
 #include "services/output.h"
 #include "tools/args.h"
 #include "tools/tbspeed.h"
+#include "tools/tools.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ int usage() {
                "usage: quenwald tb generate NAME... [--dir DIR]   (NAME: kqkr, ..., all3, all4, "
                "all5)\n"
                "       quenwald tb probe FEN [--dir DIR]\n"
+               "       quenwald tb compress FILE... [--keep]\n"
                "       quenwald tb speed [--dir DIR]\n");
   return 2;
 }
@@ -174,11 +177,95 @@ int probeCommand(ToolArgs& args, const std::string& dir) {
   root.move = MoveNone;
   if (score > 0) std::printf("mate %d", score);
   // As UCI counts: the moves the loser still makes, 0 when mated now.
-  else if (score < 0) std::printf("mated %d", -score - 1);
-  else std::printf("draw");
+  else if (score < 0)
+    std::printf("mated %d", -score - 1);
+  else
+    std::printf("draw");
   if (best != MoveNone) std::printf(" bestmove %s", moveText(best).c_str());
   std::printf("\n");
   TBExit();
+  return 0;
+}
+
+// ----------------------------------------------------------------- compress
+
+bool readWhole(const std::string& path, std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  const long length = fileLength(file);
+  bool ok = length >= 0;
+  if (ok) {
+    bytes.assign(size_t(length), '\0');
+    ok = length == 0 || readBytesAt(file, 0, bytes.data(), bytes.size());
+  }
+  std::fclose(file);
+  return ok;
+}
+
+// Decodes every block of the written file against the original, so that
+// the original goes only when its compressed copy reads back whole.
+bool readsBack(const std::string& path, const std::string& original) {
+  const int handle = openForReading(path.c_str());
+  if (handle < 0) return false;
+  CompressedFile file;
+  bool ok = openCompressed(handle, &file) == 0 && file.decompressedBytes == original.size();
+  if (ok) {
+    std::vector<uint8_t> block(CompressBlockBytes);
+    const auto work = std::make_unique<CompressWork>();
+    initCompressWork(*work);
+    for (uint32_t b = 0; ok && b < file.blocks; ++b) {
+      const size_t start = size_t(b) * CompressBlockBytes;
+      const size_t size = original.size() - start < size_t(CompressBlockBytes)
+                              ? original.size() - start
+                              : size_t(CompressBlockBytes);
+      ok = decodeBlock(&file, work.get(), handle, b, block.data()) == 0 &&
+           std::memcmp(block.data(), original.data() + start, size) == 0;
+    }
+  }
+  releaseCompressed(&file);
+  closeHandle(handle);
+  return ok;
+}
+
+int compressCommand(ToolArgs& args) {
+  const bool keep = takeFlag(args, "--keep");
+  if (args.items.empty()) return usage();
+  for (const std::string& path : args.items) {
+    std::string bytes;
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".emd") == 0) {
+      std::fprintf(stderr, "quenwald: %s: already compressed\n", path.c_str());
+      return 2;
+    }
+    if (!readWhole(path, bytes)) {
+      std::fprintf(stderr, "quenwald: %s: cannot be read\n", path.c_str());
+      return 1;
+    }
+    if (bytes.empty()) {
+      std::fprintf(stderr, "quenwald: %s: empty, nothing to compress\n", path.c_str());
+      return 2;
+    }
+    const std::string packed =
+        compressTable(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const std::string target = path + ".emd";
+    std::string error;
+    if (packed.empty() || !writeFileReplacing(target, packed, error)) {
+      std::fprintf(stderr, "quenwald: %s: %s\n", target.c_str(),
+                   error.empty() ? "cannot be compressed" : error.c_str());
+      return 1;
+    }
+    if (!readsBack(target, bytes)) {
+      std::remove(target.c_str());
+      std::fprintf(stderr, "quenwald: %s: does not read back; %s kept\n", target.c_str(),
+                   path.c_str());
+      return 1;
+    }
+    if (!keep && std::remove(path.c_str()) != 0) {
+      std::fprintf(stderr, "quenwald: %s: cannot be removed\n", path.c_str());
+      return 1;
+    }
+    std::printf("%s: %zu -> %zu bytes (%.1f%%)\n", target.c_str(), bytes.size(), packed.size(),
+                100.0 * double(packed.size()) / double(bytes.size()));
+  }
   return 0;
 }
 
@@ -194,6 +281,7 @@ int runTbTool(int argc, const char* const* argv) {
   initTbRecords();
   if (command == "generate") return generateCommand(args, dir);
   if (command == "probe") return probeCommand(args, dir);
+  if (command == "compress") return compressCommand(args);
   if (command == "speed") {
     const int r = runTbSpeed(args, dir);
     return r == 2 ? usage() : r;

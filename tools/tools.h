@@ -27,5 +27,6 @@ int runLearnTool(int argc, const char* const* args);
 
 // "quenwald tb generate NAME... [--dir DIR]" writes distance-to-mate table
 // files; "quenwald tb probe FEN [--dir DIR]" reads a position's distance and
-// best move from them.
+// best move from them; "quenwald tb compress FILE... [--keep]" writes each
+// file's compressed copy FILE.emd and removes the file unless kept.
 int runTbTool(int argc, const char* const* args);

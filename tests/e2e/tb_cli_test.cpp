@@ -69,6 +69,29 @@ TEST_F(TbCli, ProbePrintsTheDistanceAndTheTablesBestMove) {
   }
 }
 
+TEST_F(TbCli, CompressWritesTablesTheProbeReadsAndRemovesTheOriginalUnlessKept) {
+  ASSERT_EQ(generate("kqk").status, 0);
+  const std::string white = (dir / "kqk.nbw").string(), black = (dir / "kqk.nbb").string();
+  const uintmax_t blackBytes = fs::file_size(black);
+  SessionResult r = runSession({"tb", "compress", white}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(white + ".emd: ", 0), 0u) << r.out;
+  r = runSession({"tb", "compress", black, "--keep"}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(white));
+  EXPECT_EQ(fs::file_size(black), blackBytes);
+  EXPECT_LT(fs::file_size(black + ".emd"), blackBytes / 2);
+  fs::remove(black);
+  // Both sides now come from the compressed files alone.
+  for (const auto& [fen, expected] :
+       {std::pair{"k7/8/2K5/8/8/8/8/1Q6 w - - 0 1", "mate 1 bestmove b1b7\n"},
+        std::pair{"k7/8/2K5/8/8/8/7Q/8 b - - 0 1", "mated 2 bestmove a8a7\n"}}) {
+    r = runSession({"tb", "probe", fen, "--dir", dir.string()}, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected) << fen;
+  }
+}
+
 TEST_F(TbCli, RefusesUnknownNamesSixPiecesAndAMissingFolder) {
   const struct {
     std::vector<std::string> args;
@@ -80,6 +103,8 @@ TEST_F(TbCli, RefusesUnknownNamesSixPiecesAndAMissingFolder) {
       {{"tb", "generate"}, "usage: quenwald tb"},
       {{"tb", "probe", "--dir", dir.string()}, "usage: quenwald tb"},
       {{"tb", "solve", "kqk"}, "usage: quenwald tb"},
+      {{"tb", "compress"}, "usage: quenwald tb"},
+      {{"tb", "compress", (dir / "kqk.nbw.emd").string()}, "already compressed"},
   };
   for (const auto& c : cases) {
     const SessionResult r = runSession(c.args, "");
