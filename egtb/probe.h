@@ -9,6 +9,10 @@ struct PlyState;
 
 constexpr int32_t DatabaseNotCovered = 30001;
 
+// The tables' distance for the side to move: +s mates in s moves, -s is
+// mated in s (1: mated now), 0 draw. False when no table covers it.
+bool probeTablebaseDistance(const Position& pos, const PlyState& ps, int32_t& s);
+
 // Distance-to-mate tablebases: a score for the side to move, or 30001.
 // A win in s moves scores 2 * (15000 - s) + 1, a loss in s moves
 // 2 * (-15001 + s), a draw 0.

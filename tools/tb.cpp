@@ -11,6 +11,7 @@
 #include "board/setup.h"
 #include "egtb/compress.h"
 #include "egtb/generate.h"
+#include "egtb/probe.h"
 #include "egtb/tablebase.h"
 #include "egtb/tbrecords.h"
 #include "platform/files.h"
@@ -111,37 +112,14 @@ int generateCommand(ToolArgs& args, const std::string& dir) {
 
 // -------------------------------------------------------------------- probe
 
-// The tables' score of the search board's current position for the side to
-// move: +n mates in n, -m mated in m, 0 draw. False when no table covers it.
+// The tables' distance for the side to move; bare kings are a draw,
+// which no table holds.
 bool probeBoard(const Position& pos, const PlyState& ps, int32_t& score) {
-  if (ps.flags & CastleAll) return false;
-  int32_t counts[10] = {};
-  int32_t squares[2][24] = {};
-  bool pieces = false;
-  for (int sq = 1; sq <= 64; ++sq) {
-    const int code = pos.board[sq];
-    if (code == Empty) continue;
-    const int kind = kindOf(code), color = colorOf(code);
-    if (kind == King) {
-      squares[color][0] = sq - 1;
-      continue;
-    }
-    const int group = kind == Pawn     ? 1
-                      : kind == Knight ? 2
-                      : kind == Bishop ? 3
-                      : kind == Rook   ? 4
-                                       : 5;
-    int32_t& n = counts[5 * color + group - 1];
-    if (n == 4) return false;
-    squares[color][4 * group + n++] = sq - 1;
-    pieces = true;
-  }
-  if (!pieces) {
+  if (ps.pieceTotal == 2) {
     score = 0;
     return true;
   }
-  const int ep = epSquare(ps.flags);
-  return TBProbeList(counts, squares[White], squares[Black], ps.side, ep ? ep - 1 : 0, &score) == 1;
+  return probeTablebaseDistance(pos, ps, score);
 }
 
 int probeCommand(ToolArgs& args, const std::string& dir) {

@@ -144,6 +144,14 @@ TEST_F(TablebaseTest, SplitTablesReadAcrossTheirPieces) {
   }
 }
 
+// The two tables readInTurns reads, with their patterns, registered from `a`.
+void registerTurnTables(const fs::path& a, int first, int second) {
+  writePatterned(a / "kqk.nbw", sizeOf(first, 0), 0);
+  writePatterned(a / "krk.nbw", sizeOf(second, 0), 100);
+  ASSERT_TRUE(registerDirectory(a.string().c_str(), first, 0));
+  ASSERT_TRUE(registerDirectory(a.string().c_str(), second, 0));
+}
+
 // Two tables read in turn, each read in another block than the last.
 void readInTurns(int first, int second, int reads) {
   for (int i = 0; i < reads; ++i) {
@@ -157,10 +165,7 @@ void readInTurns(int first, int second, int reads) {
 TEST_F(TablebaseTest, CachesOfAnySizeReadTheSame) {
   const fs::path a = folder("a");
   const int kqk = record("kqk"), krk = record("krk");
-  writePatterned(a / "kqk.nbw", sizeOf(kqk, 0), 0);
-  writePatterned(a / "krk.nbw", sizeOf(krk, 0), 100);
-  ASSERT_TRUE(registerDirectory(a.string().c_str(), kqk, 0));
-  ASSERT_TRUE(registerDirectory(a.string().c_str(), krk, 0));
+  ASSERT_NO_FATAL_FAILURE(registerTurnTables(a, kqk, krk));
   const struct {
     size_t bytes;
     int blocks;
@@ -178,10 +183,7 @@ TEST_F(TablebaseTest, CachesOfAnySizeReadTheSame) {
 TEST_F(TablebaseTest, ThreadsShareASmallCache) {
   const fs::path a = folder("a");
   const int kqk = record("kqk"), krk = record("krk");
-  writePatterned(a / "kqk.nbw", sizeOf(kqk, 0), 0);
-  writePatterned(a / "krk.nbw", sizeOf(krk, 0), 100);
-  ASSERT_TRUE(registerDirectory(a.string().c_str(), kqk, 0));
-  ASSERT_TRUE(registerDirectory(a.string().c_str(), krk, 0));
+  ASSERT_NO_FATAL_FAILURE(registerTurnTables(a, kqk, krk));
   std::vector<char> memory(3 * TbCacheBlockBytes);
   ASSERT_EQ(initCache(memory.data(), memory.size()), 3);
 
