@@ -84,7 +84,8 @@ void put32(uint8_t* p, uint32_t v) {
 }
 
 // Bits taken from the top, refilled in big-endian 16-bit units; past the end
-// it reads zeros and counts how far it went.
+// it reads zeros and counts how far it went. Its place lives in the work
+// area between calls.
 struct BitReader {
   const uint8_t* at;
   const uint8_t* end;
@@ -95,6 +96,13 @@ struct BitReader {
   void start(const uint8_t* from, size_t length) {
     at = from, end = from + length, bits = 0, count = 0, overrun = 0;
     refill();
+  }
+  void load(const CompressWork& w) {
+    at = w.in + w.inAt, end = w.in + w.inBytes, bits = w.bits, count = w.count,
+    overrun = w.overrun;
+  }
+  void save(CompressWork& w) const {
+    w.inAt = uint32_t(at - w.in), w.bits = bits, w.count = count, w.overrun = overrun;
   }
   void refill() {
     while (count <= 48) {
@@ -191,12 +199,15 @@ bool buildDecoder(const uint8_t* lengths, int symbols, int16_t* table) {
   return true;
 }
 
-int32_t decodeStream(const CompressedFile& f, const uint8_t* in, size_t inBytes, uint8_t* out,
-                     uint32_t outBytes) {
+// Goes on decoding the work area's block until `end` bytes are out; a
+// match is always copied whole.
+int32_t decodeStream(const CompressedFile& f, CompressWork& w, uint32_t end) {
   BitReader r;
-  r.start(in, inBytes);
-  uint32_t pos = 0;
-  while (pos < outBytes) {
+  r.load(w);
+  uint8_t* const out = w.out;
+  const uint32_t outBytes = w.outBytes;
+  uint32_t pos = w.decoded;
+  while (pos < end) {
     r.refill();
     int32_t e = f.codes[r.peek(13)];
     int symbol;
@@ -233,9 +244,13 @@ int32_t decodeStream(const CompressedFile& f, const uint8_t* in, size_t inBytes,
     for (uint32_t i = 0; i < length; ++i, ++pos) out[pos] = out[from + i];
     if (r.over() > 0) return CompressBadBlock;
   }
-  // Only the padding of the last unit may be left.
-  const int64_t left = -r.over();
-  if (left < 0 || left >= 16) return CompressBadBlock;
+  if (pos == outBytes) {
+    // Only the padding of the last unit may be left.
+    const int64_t left = -r.over();
+    if (left < 0 || left >= 16) return CompressBadBlock;
+  }
+  w.decoded = pos;
+  r.save(w);
   return 0;
 }
 
@@ -375,6 +390,7 @@ void initCompressWork(CompressWork& work) {
   work.valid = CompressWorkValid;
   work.file = nullptr;
   work.block = 0;
+  work.decoded = work.outBytes = work.inBytes = work.inAt = 0;
 }
 
 uint32_t compressChecksum(const uint8_t* bytes, size_t length, uint32_t start) {
@@ -512,35 +528,51 @@ done:
 }
 
 int32_t decodeBlock(const CompressedFile* file, CompressWork* work, int handle, uint32_t block,
-                    uint8_t* target) {
+                    uint8_t* target, uint32_t end) {
   if (!file || file->valid != CompressFileValid) return CompressNoContext;
   if (!work || work->valid != CompressWorkValid) return CompressBadWork;
   if (block >= file->blocks) return CompressBadBlockNumber;
   const uint32_t outBytes = block + 1 == file->blocks ? file->lastBlockBytes : CompressBlockBytes;
-  if (work->file == file && work->block == block) {
-    std::memcpy(target, work->out, outBytes);
-    return 0;
-  }
-  work->file = nullptr;
-  const uint64_t at = file->offsets[block];
-  const uint32_t inBytes = uint32_t(file->offsets[block + 1] - at);
-  const int64_t got = readUpTo(handle, at, work->in, inBytes);
-  if (got < 0) return CompressSeekFailed;
-  if (got != int64_t(inBytes)) return CompressShortRead;
   const bool verify = file->blockSums != nullptr;
-  if (verify && compressChecksum(work->in, inBytes) != file->blockSums[2 * block + 1])
-    return CompressBadBlock;
-  if (inBytes == outBytes) {
-    std::memcpy(work->out, work->in, outBytes);
-  } else {
-    const int32_t r = decodeStream(*file, work->in, inBytes, work->out, outBytes);
-    if (r) return r;
+  // The decoded sum needs the whole block.
+  if (end == 0 || end > outBytes || verify) end = outBytes;
+
+  const bool fresh = work->file != file || work->block != block;
+  if (fresh) {
+    work->file = nullptr;
+    const uint64_t at = file->offsets[block];
+    const uint32_t inBytes = uint32_t(file->offsets[block + 1] - at);
+    const int64_t got = readUpTo(handle, at, work->in, inBytes);
+    if (got < 0) return CompressSeekFailed;
+    if (got != int64_t(inBytes)) return CompressShortRead;
+    if (verify && compressChecksum(work->in, inBytes) != file->blockSums[2 * block + 1])
+      return CompressBadBlock;
+    work->outBytes = outBytes;
+    work->inBytes = inBytes;
+    if (inBytes == outBytes) {
+      std::memcpy(work->out, work->in, outBytes);
+      work->decoded = outBytes;
+    } else {
+      BitReader r;
+      r.start(work->in, inBytes);
+      r.save(*work);
+      work->decoded = 0;
+    }
+    work->file = file;
+    work->block = block;
   }
-  if (verify && compressChecksum(work->out, outBytes) != file->blockSums[2 * block])
+  if (work->decoded < end) {
+    const int32_t r = decodeStream(*file, *work, end);
+    if (r) {
+      work->file = nullptr;
+      return r;
+    }
+  }
+  if (fresh && verify && compressChecksum(work->out, outBytes) != file->blockSums[2 * block]) {
+    work->file = nullptr;
     return CompressBadBlock;
-  work->file = file;
-  work->block = block;
-  std::memcpy(target, work->out, outBytes);
+  }
+  if (target) std::memcpy(target, work->out, work->decoded);
   return 0;
 }
 
@@ -556,7 +588,8 @@ void releaseCompressed(CompressedFile* file) {
 
 int64_t compressTableBytes() { return tableBytes.load(std::memory_order_relaxed); }
 
-std::string compressTable(const uint8_t* data, size_t length) {
+std::string compressTable(const uint8_t* data, size_t length,
+                          void (*progress)(void* context, int percent), void* context) {
   if (length == 0 || length > uint64_t(UINT32_MAX) * CompressBlockBytes) return {};
   const uint32_t blocks = uint32_t((length + CompressBlockBytes - 1) / CompressBlockBytes);
   int32_t distances[CompressMaxSlots];
@@ -565,7 +598,11 @@ std::string compressTable(const uint8_t* data, size_t length) {
 
   std::vector<std::vector<Token>> tokens(blocks);
   std::vector<uint64_t> counts(size_t(symbols), 0);
+  int told = -1;
   for (uint32_t b = 0; b < blocks; ++b) {
+    // Finding the matches is nearly all of the work.
+    const int percent = int(uint64_t(b) * 100 / blocks);
+    if (progress && percent != told) progress(context, told = percent);
     const size_t start = size_t(b) * CompressBlockBytes;
     tokenize(data + start, int32_t(std::min<size_t>(CompressBlockBytes, length - start)), distances,
              slots, tokens[b]);
@@ -620,5 +657,40 @@ std::string compressTable(const uint8_t* data, size_t length) {
   std::memcpy(p + 80 + size_t(blocks) * 8, fields.bytes.data(), fields.bytes.size());
   put32(p + h - 4, compressChecksum(p, h - 4));
   for (const auto& s : stored) out.append(reinterpret_cast<const char*>(s.data()), s.size());
+  if (progress) progress(context, 100);
   return out;
+}
+
+int64_t compressedFileLength(const std::string& path) {
+  const int handle = openForReading(path.c_str());
+  if (handle < 0) return -1;
+  CompressedFile file;
+  // A file cut short or grown is not whole either.
+  const bool ok = openCompressed(handle, &file) == 0 &&
+                  handleLength(handle) == int64_t(file.offsets[file.blocks]);
+  const int64_t length = ok ? int64_t(file.decompressedBytes) : -1;
+  releaseCompressed(&file);
+  closeHandle(handle);
+  return length;
+}
+
+bool decompressFile(const std::string& path, std::string& bytes) {
+  const int handle = openForReading(path.c_str());
+  if (handle < 0) return false;
+  CompressedFile file;
+  bool ok = openCompressed(handle, &file) == 0;
+  if (ok) {
+    bytes.assign(file.decompressedBytes, '\0');
+    CompressWork* work = static_cast<CompressWork*>(std::malloc(sizeof(CompressWork)));
+    ok = work != nullptr;
+    if (ok) initCompressWork(*work);
+    for (uint32_t b = 0; ok && b < file.blocks; ++b)
+      ok = decodeBlock(&file, work, handle, b,
+                       reinterpret_cast<uint8_t*>(bytes.data()) + size_t(b) * CompressBlockBytes) ==
+           0;
+    std::free(work);
+  }
+  releaseCompressed(&file);
+  closeHandle(handle);
+  return ok;
 }

@@ -56,11 +56,20 @@ struct CompressedFile {
   int32_t slots;
 };
 
-// One decode in progress: its buffers and the block they hold.
+// One decode in progress: its buffers, the block they hold and how far it
+// is decoded, with the bit reader's place so that a request for a later
+// byte of the same block goes on from there.
 struct CompressWork {
   uint32_t valid;
   const CompressedFile* file;
-  uint32_t block;  // decoded in `out` when file is set
+  uint32_t block;    // held in `in` (and decoded up to `decoded`) when file is set
+  uint32_t decoded;  // bytes of `out` ready
+  uint32_t outBytes;
+  uint32_t inBytes;
+  uint32_t inAt;  // next unread byte of `in`
+  int32_t count;  // bits in `bits`
+  uint64_t bits;
+  int64_t overrun;
   uint8_t in[CompressBlockBytes + 4];
   uint8_t out[CompressBlockBytes];
 };
@@ -77,15 +86,29 @@ bool blockVerification();
 // Reads and checks the header of the file open as `handle` (platform/files).
 int32_t openCompressed(int handle, CompressedFile* file);
 
-// Decodes block `block` into `target` (CompressBlockBytes, or the last
-// block's size). Nothing is allocated.
+// Decodes block `block` at least up to its byte `end` (the whole block
+// when `end` is 0 or past it) into work->out, going on from an earlier
+// partial decode of the same block; work->decoded then tells how many bytes
+// are ready, and they are copied to `target` unless it is null. Nothing is
+// allocated. With block verification on, blocks are decoded whole.
 int32_t decodeBlock(const CompressedFile* file, CompressWork* work, int handle, uint32_t block,
-                    uint8_t* target);
+                    uint8_t* target, uint32_t end = 0);
 
 void releaseCompressed(CompressedFile* file);
 
 // Bytes of decoder tables held by all open files.
 int64_t compressTableBytes();
 
-// The whole ".emd" file for `length` bytes at `data`.
-std::string compressTable(const uint8_t* data, size_t length);
+// The whole ".emd" file for `length` bytes at `data`; `progress`, when
+// set, hears the share done in percent.
+std::string compressTable(const uint8_t* data, size_t length,
+                          void (*progress)(void* context, int percent) = nullptr,
+                          void* context = nullptr);
+
+// The decoded length of a compressed file, or -1 when its header is not
+// sound or its length does not match it.
+int64_t compressedFileLength(const std::string& path);
+
+// Decodes a whole compressed file; false when it cannot be read or a block
+// does not decode.
+bool decompressFile(const std::string& path, std::string& bytes);

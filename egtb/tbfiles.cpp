@@ -240,10 +240,18 @@ bool registerCompressed(const char* directory, int record, int side, bool upper)
 // ------------------------------------------------------------------ decoding
 
 // Work areas of the decodes in progress; a decode runs under its side's
-// lock, so one area per thread that may read at once is plenty.
+// lock, so one area per thread that may read at once is plenty. An area
+// keeps its block half decoded, so a later entry of that block goes on
+// from there: the area holding the block is taken first, else the one
+// used longest ago.
 constexpr int WorkAreas = 8;
 CompressWork workAreas[WorkAreas];
 std::atomic<bool> workBusy[WorkAreas];
+// What each area held when it was given back, for choosing without taking.
+std::atomic<const CompressedFile*> workHeldFile[WorkAreas];
+std::atomic<uint32_t> workHeldBlock[WorkAreas];
+std::atomic<uint64_t> workUsed[WorkAreas];
+std::atomic<uint64_t> workClock{0};
 
 bool tryWork(int i) {
   bool expected = false;
@@ -252,16 +260,34 @@ bool tryWork(int i) {
   return true;
 }
 
-CompressWork& takeWork() {
+CompressWork& takeWork(const CompressedFile* packed, uint32_t block) {
   for (;;) {
-    for (int i = 0; i < WorkAreas; ++i)
-      if (tryWork(i)) return workAreas[i];
+    int best = -1;
+    for (int i = 0; i < WorkAreas; ++i) {
+      if (workBusy[i].load(std::memory_order_relaxed)) continue;
+      if (workHeldFile[i].load(std::memory_order_relaxed) == packed &&
+          workHeldBlock[i].load(std::memory_order_relaxed) == block) {
+        best = i;
+        break;
+      }
+      if (best < 0 ||
+          workUsed[i].load(std::memory_order_relaxed) < workUsed[best].load(std::memory_order_relaxed))
+        best = i;
+    }
+    if (best >= 0 && tryWork(best)) {
+      workUsed[best].store(workClock.fetch_add(1, std::memory_order_relaxed) + 1,
+                           std::memory_order_relaxed);
+      return workAreas[best];
+    }
     std::this_thread::yield();
   }
 }
 
 void giveWork(CompressWork& work) {
-  workBusy[&work - workAreas].store(false, std::memory_order_release);
+  const int i = int(&work - workAreas);
+  workHeldFile[i].store(work.file, std::memory_order_relaxed);
+  workHeldBlock[i].store(work.block, std::memory_order_relaxed);
+  workBusy[i].store(false, std::memory_order_release);
 }
 
 // Work areas must not serve a block of a context that is gone. The side's
@@ -314,17 +340,19 @@ int handleLocked(int record, int side, int piece) {
   return h;
 }
 
-// Reads `bytes` bytes at `offset` of block `block` of a registered side
-// table, or fewer where its file ends. False when the file cannot be
-// opened or read.
-bool readFromFile(int record, int side, uint32_t block, uint32_t offset, uint8_t* out,
-                  uint32_t bytes) {
+// Reads block `block` of a registered side table into `out` from its byte
+// `from` on, at least up to byte `need`: plain files give the whole block,
+// compressed ones are decoded as far as needed. The bytes ready (counted
+// from the block's start; fewer where the file ends), or -1 when the file
+// cannot be opened or read.
+int32_t readFromFile(int record, int side, uint32_t block, uint32_t from, uint32_t need,
+                     uint8_t* out) {
   SideFile& f = sideFiles[record][side];
-  const uint64_t at = uint64_t(block) * TbBlockSize + offset;
+  const uint64_t at = uint64_t(block) * TbBlockSize;
   const int piece = f.split ? int(at / TbSplitPieceBytes) : 0;
   const uint64_t inPiece = f.split ? at % TbSplitPieceBytes : at;
   const uint64_t left = pieceLength(f, piece) - inPiece;
-  const uint64_t want = left < bytes ? left : bytes;
+  const uint32_t blockBytes = left < uint64_t(TbBlockSize) ? uint32_t(left) : TbBlockSize;
 
   spinLock(f.lock);
   int h = f.present.load(std::memory_order_relaxed) ? handleLocked(record, side, piece) : -1;
@@ -335,21 +363,25 @@ bool readFromFile(int record, int side, uint32_t block, uint32_t offset, uint8_t
     spinLock(f.lock);
     h = f.present.load(std::memory_order_relaxed) ? handleLocked(record, side, piece) : -1;
   }
-  bool ok;
+  int32_t ready = -1;
   if (h >= 0 && f.compressed) {
-    // Whole blocks are decoded; a short request takes its part of one,
-    // decoded into the work area's input buffer, free once decoding is done.
-    CompressWork& work = takeWork();
-    uint8_t* target = bytes == uint32_t(TbBlockSize) && offset == 0 ? out : work.in;
-    ok = decodeBlock(&f.packed, &work, h, block, target) == 0;
-    if (ok && target != out) std::memcpy(out, target + offset, size_t(want));
+    CompressWork& work = takeWork(&f.packed, block);
+    if (decodeBlock(&f.packed, &work, h, block, nullptr, need) == 0) {
+      ready = int32_t(work.decoded);
+      if (uint32_t(ready) > from) std::memcpy(out + from, work.out + from, size_t(ready) - from);
+    }
     giveWork(work);
-  } else {
-    ok = h >= 0 && readUpTo(h, inPiece, out, size_t(want)) == int64_t(want);
+  } else if (h >= 0 && readUpTo(h, inPiece + from, out + from, blockBytes - from) ==
+                           int64_t(blockBytes - from)) {
+    ready = int32_t(blockBytes);
   }
   spinUnlock(f.lock);
-  return ok;
+  return ready;
 }
+
+// How far a compressed block is decoded for an entry: a little past it, as
+// neighbouring entries are often wanted next.
+uint32_t decodeEnd(uint32_t offset) { return (offset + 512) & ~uint32_t(511); }
 
 // ------------------------------------------------------------------ cache
 
@@ -357,6 +389,7 @@ struct CacheBlock {
   int32_t newer, older;  // recency list; the free list runs through `older`
   int32_t bucketNext, bucketPrev;
   uint32_t block;
+  uint32_t filled;  // bytes of `data` ready
   int16_t record;
   uint8_t side;
   uint8_t data[TbBlockSize];
@@ -567,8 +600,9 @@ int32_t readEntry(int record, int side, uint32_t block, uint32_t offset) {
   if (uint64_t(block) * TbBlockSize + offset >= f.bytes) return TbEntryUnavailable;
 
   if (cacheBlocks == 0) {
-    uint8_t byte;
-    if (readFromFile(record, side, block, offset, &byte, 1)) return byte;
+    uint8_t bytes[TbBlockSize];
+    if (readFromFile(record, side, block, offset, offset + 1, bytes) > int32_t(offset))
+      return bytes[offset];
     forgetSide(record, side);
     return TbEntryUnavailable;
   }
@@ -576,30 +610,66 @@ int32_t readEntry(int record, int side, uint32_t block, uint32_t offset) {
   SpinLock& bucket = bucketLocks[record][side][block % Buckets];
   spinLock(bucket);
   int32_t b = findInBucket(record, side, block);
-  if (b >= 0) {
+  if (b >= 0 && offset < cache[b].filled) {
     const int32_t value = cache[b].data[offset];
     touch(b);
     spinUnlock(bucket);
     return value;
   }
+  const uint32_t have = b >= 0 ? cache[b].filled : 0;
   spinUnlock(bucket);
 
-  // Filled outside every bucket lock: the read may take the side's lock.
+  // Read outside every bucket lock: the read may take the side's lock.
+  if (b >= 0) {
+    // A cached block decoded only in part: decode further and add the rest.
+    uint8_t more[TbBlockSize];
+    const int32_t ready = readFromFile(record, side, block, have, decodeEnd(offset), more);
+    if (ready <= int32_t(offset)) {
+      forgetSide(record, side);
+      return TbEntryUnavailable;
+    }
+    spinLock(bucket);
+    b = findInBucket(record, side, block);  // it may have gone or grown meanwhile
+    if (b >= 0) {
+      CacheBlock& c = cache[b];
+      if (c.filled < uint32_t(ready) && c.filled >= have) {
+        std::memcpy(c.data + c.filled, more + c.filled, size_t(ready) - c.filled);
+        c.filled = uint32_t(ready);
+      }
+      touch(b);
+    }
+    spinUnlock(bucket);
+    return more[offset];
+  }
+
   const int32_t fresh = takeBlock();
-  if (!readFromFile(record, side, block, 0, cache[fresh].data, TbBlockSize)) {
+  const int32_t ready = readFromFile(record, side, block, 0, decodeEnd(offset), cache[fresh].data);
+  if (ready <= int32_t(offset)) {
     giveBack(fresh);
     forgetSide(record, side);
     return TbEntryUnavailable;
   }
   spinLock(bucket);
   b = findInBucket(record, side, block);  // another thread may have read it meanwhile
-  if (b >= 0) {
+  int32_t spare = fresh;
+  if (b >= 0 && cache[b].filled >= uint32_t(ready)) {
     touch(b);
   } else {
+    if (b >= 0) {
+      // Ours holds more of the block than theirs: it takes the place.
+      unlinkBucket(b);
+      spinLock(cacheLock);
+      unlinkRecent(b);
+      spinUnlock(cacheLock);
+      spare = b;
+    } else {
+      spare = -1;
+    }
     b = fresh;
     cache[b].record = int16_t(record);
     cache[b].side = uint8_t(side);
     cache[b].block = block;
+    cache[b].filled = uint32_t(ready);
     pushBucket(b);
     spinLock(cacheLock);
     appendNewest(b);
@@ -607,7 +677,7 @@ int32_t readEntry(int record, int side, uint32_t block, uint32_t offset) {
   }
   const int32_t value = cache[b].data[offset];
   spinUnlock(bucket);
-  if (b != fresh) giveBack(fresh);
+  if (spare >= 0) giveBack(spare);
   return value;
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "egtb/tablebase.h"
@@ -132,6 +133,38 @@ TEST(Compress, SyntheticBlocksRoundTrip) {
   for (const std::string* data : {&zeros, &noise, &runs, &skewed}) expectRoundTrip(*data);
   expectRoundTrip(std::string(1, 'x'));
   expectRoundTrip(std::string(CompressBlockBytes + 1, 'x'));
+}
+
+// A block decoded part of the way goes on from there: the bytes already
+// out stay, later requests add to them, and the end is the whole block.
+TEST(Compress, PartialDecodesGoOnWhereTheyStopped) {
+  std::mt19937 random(5);
+  std::string data(2 * CompressBlockBytes, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i % 5 == 0 ? random() % 4 : i / 50);
+  const std::string file =
+      compressTable(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  ScratchFile f(file);
+  CompressedFile c;
+  ASSERT_EQ(openCompressed(f.handle, &c), 0);
+  ASSERT_LT(storedSize(c, 1), uint32_t(CompressBlockBytes));  // not raw
+  auto work = std::make_unique<CompressWork>();
+  initCompressWork(*work);
+  uint32_t before = 0;
+  for (const uint32_t end : {1u, 300u, 299u, 5000u, 8192u}) {
+    SCOPED_TRACE(end);
+    ASSERT_EQ(decodeBlock(&c, work.get(), f.handle, 1, nullptr, end), 0);
+    EXPECT_GE(work->decoded, std::max(end, before));
+    EXPECT_LT(work->decoded, end + 300) << "decoded far past the request";
+    EXPECT_EQ(std::memcmp(work->out, data.data() + CompressBlockBytes, work->decoded), 0);
+    before = work->decoded;
+  }
+  EXPECT_EQ(work->decoded, uint32_t(CompressBlockBytes));
+  // Block 0 in between, then block 1 again from its start.
+  uint8_t out[CompressBlockBytes];
+  ASSERT_EQ(decodeBlock(&c, work.get(), f.handle, 0, out, 10), 0);
+  ASSERT_EQ(decodeBlock(&c, work.get(), f.handle, 1, out, 0), 0);
+  EXPECT_EQ(std::memcmp(out, data.data() + CompressBlockBytes, CompressBlockBytes), 0);
+  releaseCompressed(&c);
 }
 
 TEST(Compress, IncompressibleBlocksAreStoredRawAndShortLastBlocksKeepTheirSize) {
@@ -306,10 +339,12 @@ std::string patterned(uint64_t bytes) {
   return data;
 }
 
+void writeFileBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
 void writeCompressed(const fs::path& path, const std::string& data) {
-  const std::string file =
-      compressTable(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-  std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+  writeFileBytes(path, compressTable(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
 }
 
 TEST_F(TablebaseTest, CompressedFilesReadLikePlainOnes) {
@@ -363,3 +398,52 @@ TEST_F(TablebaseTest, DamagedCompressedFilesCountAsAbsent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Generated tables, compressed: every file decodes to the plain bytes, and
+// every entry read through the engine's cache (a small one, so blocks come
+// and go and grow) equals the plain table's. QUENWALD_TB_RECORDS (names,
+// or all3/all4) widens the set beyond the quick default.
+std::vector<std::string> recordsToCompress() {
+  const char* wanted = std::getenv("QUENWALD_TB_RECORDS");
+  std::istringstream words(wanted ? wanted : "kqk krk kbk knk kpk kqkr");
+  std::vector<std::string> names;
+  for (std::string word; words >> word;) {
+    if (word.size() == 4 && word.compare(0, 3, "all") == 0) {
+      for (int r = 1; r < TbRecordCount; ++r)
+        if (tbRecord(r).pieceCount == word[3] - '0') names.push_back(tbRecord(r).name);
+    } else {
+      names.push_back(word);
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST_F(TablebaseTest, GeneratedTablesProbeAlikeCompressed) {
+  const fs::path packed = folder("packed");
+  std::vector<char> memory(16 * TbCacheBlockBytes);
+  initCache(memory.data(), memory.size());
+  for (const std::string& name : recordsToCompress()) {
+    SCOPED_TRACE(name);
+    const int r = generatedRecord(name.c_str());
+    ASSERT_GT(r, 0);
+    const int sides = tbRecord(r).flags & TbSymmetric ? 1 : 2;
+    for (int side = 0; side < sides; ++side) {
+      std::string plain(tbRecord(r).size[side], '\0');
+      for (size_t i = 0; i < plain.size(); ++i) plain[i] = char(storedByte(r, side, i));
+      const fs::path path = packed / (fileName(r, side) + ".emd");
+      writeFileBytes(path,
+                     compressTable(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()));
+      std::string decoded;
+      ASSERT_TRUE(decompressFile(path.string(), decoded));
+      ASSERT_TRUE(decoded == plain) << "side " << side;
+      ASSERT_TRUE(registerDirectory(packed.string().c_str(), r, side));
+      for (uint64_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(readRawValue(r, side, i), rawOfByte(int8_t(plain[i]))) << side << " " << i;
+    }
+  }
+  initCache(nullptr, 0);
+}

@@ -5,10 +5,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "egtb/compress.h"
 #include "egtb/tablebase.h"
 #include "egtb/tbindex.h"
 #include "egtb/tbrecords.h"
@@ -144,66 +147,92 @@ TEST_F(TablebaseTest, SplitTablesReadAcrossTheirPieces) {
   }
 }
 
-// The two tables readInTurns reads, with their patterns, registered from `a`.
-void registerTurnTables(const fs::path& a, int first, int second) {
-  writePatterned(a / "kqk.nbw", sizeOf(first, 0), 0);
-  writePatterned(a / "krk.nbw", sizeOf(second, 0), 100);
-  ASSERT_TRUE(registerDirectory(a.string().c_str(), first, 0));
-  ASSERT_TRUE(registerDirectory(a.string().c_str(), second, 0));
+// Bytes of the two tables readInTurns reads. Compressed, a pattern of
+// literals and short matches, so that blocks decode a little at a time.
+int8_t turnByte(uint64_t index, int shift, bool compressed) {
+  if (!compressed) return patternByte(index, shift);
+  uint64_t x = (index / 3 + uint64_t(shift)) * 0x9E3779B97F4A7C15ull;
+  x ^= x >> 29;
+  return int8_t(int(x % 7) - 3);
+}
+
+// The two tables readInTurns reads, registered from `a`, plain or compressed.
+void registerTurnTables(const fs::path& a, int first, int second, bool compressed) {
+  for (const auto& [record, shift, name] :
+       {std::tuple{first, 0, "kqk.nbw"}, std::tuple{second, 100, "krk.nbw"}}) {
+    std::string data(sizeOf(record, 0), '\0');
+    for (uint64_t i = 0; i < data.size(); ++i) data[i] = char(turnByte(i, shift, compressed));
+    if (compressed)
+      data = compressTable(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    std::ofstream(a / (std::string(name) + (compressed ? ".emd" : "")), std::ios::binary)
+        .write(data.data(), std::streamsize(data.size()));
+    ASSERT_TRUE(registerDirectory(a.string().c_str(), record, 0));
+  }
 }
 
 // Two tables read in turn, each read in another block than the last.
-void readInTurns(int first, int second, int reads) {
+void readInTurns(int first, int second, int reads, bool compressed) {
   for (int i = 0; i < reads; ++i) {
     const int r = i % 2 ? second : first;
     const int shift = i % 2 ? 100 : 0;
     const uint64_t index = (uint64_t(i) * 9001 + 17) % sizeOf(r, 0);
-    ASSERT_EQ(readRawValue(r, 0, index), rawOfByte(patternByte(index, shift))) << i;
+    ASSERT_EQ(readRawValue(r, 0, index), rawOfByte(turnByte(index, shift, compressed))) << i;
   }
 }
 
 TEST_F(TablebaseTest, CachesOfAnySizeReadTheSame) {
-  const fs::path a = folder("a");
   const int kqk = record("kqk"), krk = record("krk");
-  ASSERT_NO_FATAL_FAILURE(registerTurnTables(a, kqk, krk));
-  const struct {
-    size_t bytes;
-    int blocks;
-  } cases[] = {{0, 0}, {31, 0}, {TbCacheBlockBytes, 1}, {3 * TbCacheBlockBytes + 100, 3}};
-  for (const auto& c : cases) {
-    std::vector<char> memory(c.bytes + 1);
-    // Memory need not be aligned for the blocks.
-    ASSERT_EQ(initCache(memory.data() + 1, c.bytes), c.blocks);
-    readInTurns(kqk, krk, 400);
-    readInTurns(kqk, krk, 400);  // the same blocks again, cached where they fit
-    initCache(nullptr, 0);
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    const fs::path a = folder(compressed ? "c" : "a");
+    ASSERT_NO_FATAL_FAILURE(registerTurnTables(a, kqk, krk, compressed));
+    const struct {
+      size_t bytes;
+      int blocks;
+    } cases[] = {{0, 0}, {31, 0}, {TbCacheBlockBytes, 1}, {3 * TbCacheBlockBytes + 100, 3}};
+    for (const auto& c : cases) {
+      std::vector<char> memory(c.bytes + 1);
+      // Memory need not be aligned for the blocks.
+      ASSERT_EQ(initCache(memory.data() + 1, c.bytes), c.blocks);
+      readInTurns(kqk, krk, 400, compressed);
+      readInTurns(kqk, krk, 400, compressed);  // the same blocks again, cached where they fit
+      initCache(nullptr, 0);
+    }
+    forgetAllFiles();
   }
 }
 
+// Compressed blocks are cached as far as they were decoded and grow when a
+// later entry is wanted, from many threads at once.
 TEST_F(TablebaseTest, ThreadsShareASmallCache) {
-  const fs::path a = folder("a");
   const int kqk = record("kqk"), krk = record("krk");
-  ASSERT_NO_FATAL_FAILURE(registerTurnTables(a, kqk, krk));
-  std::vector<char> memory(3 * TbCacheBlockBytes);
-  ASSERT_EQ(initCache(memory.data(), memory.size()), 3);
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    const fs::path a = folder(compressed ? "c" : "a");
+    ASSERT_NO_FATAL_FAILURE(registerTurnTables(a, kqk, krk, compressed));
+    std::vector<char> memory(3 * TbCacheBlockBytes);
+    ASSERT_EQ(initCache(memory.data(), memory.size()), 3);
 
-  constexpr int Threads = 4, Reads = 3000;
-  int wrong[Threads] = {};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < Threads; ++t)
-    threads.emplace_back([&, t] {
-      uint64_t state = 0x9E3779B97F4A7C15ull * uint64_t(t + 1);
-      for (int i = 0; i < Reads; ++i) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        const int r = (state >> 60) & 1 ? krk : kqk;
-        const uint64_t index = (state >> 20) % sizeOf(r, 0);
-        wrong[t] += readRawValue(r, 0, index) != rawOfByte(patternByte(index, r == krk ? 100 : 0));
-        if (i % 500 == 0) closeAllFiles();
-      }
-    });
-  for (std::thread& th : threads) th.join();
-  for (int t = 0; t < Threads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
-  initCache(nullptr, 0);
+    constexpr int Threads = 4, Reads = 3000;
+    int wrong[Threads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+      threads.emplace_back([&, t] {
+        uint64_t state = 0x9E3779B97F4A7C15ull * uint64_t(t + 1);
+        for (int i = 0; i < Reads; ++i) {
+          state = state * 6364136223846793005ull + 1442695040888963407ull;
+          const int r = (state >> 60) & 1 ? krk : kqk;
+          const uint64_t index = (state >> 20) % sizeOf(r, 0);
+          wrong[t] += readRawValue(r, 0, index) !=
+                      rawOfByte(turnByte(index, r == krk ? 100 : 0, compressed));
+          if (i % 500 == 0) closeAllFiles();
+        }
+      });
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < Threads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    initCache(nullptr, 0);
+    forgetAllFiles();
+  }
 }
 
 TEST_F(TablebaseTest, FileThatGoesBadReadsAsNotCovered) {

@@ -1,6 +1,7 @@
 // Fuzz target for the compressed table reader: whatever a ".emd" file
-// holds, opening it and decoding every block must hold up, checksums off
-// (so that damaged streams reach the decoder) and on.
+// holds, opening it and decoding every block (first part of the way, then
+// the rest) must hold up, checksums off (so that damaged streams reach the
+// decoder) and on.
 //
 // Input: the file. The seed is a real compressed table.
 #include <unistd.h>
@@ -28,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CompressedFile file{};
     if (openCompressed(handle, &file) != 0) continue;
     initCompressWork(work);
-    for (uint32_t b = 0; b < file.blocks && b < 64; ++b) decodeBlock(&file, &work, handle, b, target);
+    for (uint32_t b = 0; b < file.blocks && b < 64; ++b) {
+      const uint32_t part = uint32_t(size ? data[b % size] : 0) * 32 + 1;
+      if (decodeBlock(&file, &work, handle, b, nullptr, part) == 0)
+        decodeBlock(&file, &work, handle, b, target);
+    }
     releaseCompressed(&file);
   }
   setBlockVerification(false);
