@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "board/types.h"
+#include "egtb/compress.h"
 #include "egtb/tbindex.h"
 #include "egtb/tbrecords.h"
 #include "platform/files.h"
@@ -609,6 +610,7 @@ struct Work {
   std::vector<std::vector<Event>> events;  // by level
   int highest = 0;                         // the highest level anything waits at
   bool failed = false;
+  bool compress = false;  // write NAME.emd files
   std::string error;
 };
 
@@ -976,20 +978,30 @@ bool writeTables(Work& w, const std::string& directory, const TbGenerateReport& 
       else if (b > 0) ++sum.wins, sum.longestMate = std::max(sum.longestMate, 127 - b);
       else ++sum.losses;
     }
-    if (!writeFileReplacing(pathOf(directory, w.m.record, side), bytes, w.error)) return false;
+    const std::string path = pathOf(directory, w.m.record, side);
+    if (w.compress) {
+      const std::string packed =
+          compressTable(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      if (!writeFileReplacing(path + ".emd", packed, w.error)) return false;
+      std::remove(path.c_str());  // an older plain file would be read first
+    } else {
+      if (!writeFileReplacing(path, bytes, w.error)) return false;
+      std::remove((path + ".emd").c_str());
+    }
     if (report.written) report.written(report.context, sum);
   }
   return true;
 }
 
 bool generateWith(int record, const std::string& directory, const TbGenerateReport& report,
-                  std::string& error, int depth) {
+                  bool compress, std::string& error, int depth) {
   if (depth > 16) {
     error = "records lead into each other";
     return false;
   }
   Work w;
   w.g = &geometry();
+  w.compress = compress;
   if (!loadMaterial(record, w.m, error)) return false;
   std::vector<int> targets;
   if (!buildRoutes(w.m, w.routes, targets, error)) return false;
@@ -997,7 +1009,7 @@ bool generateWith(int record, const std::string& directory, const TbGenerateRepo
   for (int target : targets) {
     if (!tbFilesPresent(target, directory)) {
       if (report.dependency) report.dependency(report.context, target);
-      if (!generateWith(target, directory, report, error, depth + 1)) return false;
+      if (!generateWith(target, directory, report, compress, error, depth + 1)) return false;
     }
     Loaded& l = loaded.emplace_back();
     l.record = target;
@@ -1035,8 +1047,11 @@ bool tbFilesPresent(int record, const std::string& directory) {
   const TbRecord& rec = tbRecord(record);
   const int sides = rec.flags & TbSymmetric ? 1 : 2;
   for (int side = 0; side < sides; ++side) {
+    const std::string path = pathOf(directory, record, side);
     uint64_t size = 0;
-    if (!fileSize(pathOf(directory, record, side), size) || size != rec.size[side]) return false;
+    if (fileSize(path, size) ? size != rec.size[side]
+                             : compressedFileLength(path + ".emd") != int64_t(rec.size[side]))
+      return false;
   }
   return true;
 }
@@ -1046,20 +1061,25 @@ bool readTableFile(int record, int side, const std::string& directory, std::stri
   const std::string path = pathOf(directory, record, side);
   const uint64_t want = tbRecord(record).size[side];
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  bytes.assign(want, '\0');
-  const bool ok = f && std::fread(bytes.data(), 1, want, f) == want && std::fgetc(f) == EOF;
-  if (f) std::fclose(f);
+  bool ok;
+  if (f) {
+    bytes.assign(want, '\0');
+    ok = std::fread(bytes.data(), 1, want, f) == want && std::fgetc(f) == EOF;
+    std::fclose(f);
+  } else {
+    ok = decompressFile(path + ".emd", bytes) && bytes.size() == want;
+  }
   if (!ok) error = "cannot read " + path + " at its size";
   return ok;
 }
 
 bool generateTables(int record, const std::string& directory, const TbGenerateReport& report,
-                    std::string& error) {
+                    std::string& error, bool compress) {
   initTbRecords();
   initTbIndex();
   if (record <= 0 || record >= TbRecordCount) {
     error = "no such record";
     return false;
   }
-  return generateWith(record, directory, report, error, 0);
+  return generateWith(record, directory, report, compress, error, 0);
 }

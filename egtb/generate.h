@@ -39,18 +39,21 @@ struct TbGenerateReport {
 // "kqkr.nbw" (first-named side to move) or "kqkr.nbb".
 std::string tbFileName(int record, int side);
 
-// Whether `directory` holds every side table file of `record` at its size.
+// Whether `directory` holds every side table file of `record` at its size,
+// plain or compressed (NAME.nbw.emd).
 bool tbFilesPresent(int record, const std::string& directory);
 
 // Writes the side tables of `record` into `directory` (NAME.nbw, and
-// NAME.nbb unless both sides have the same material), each through a
-// temporary file renamed over the final name. Records its captures and
+// NAME.nbb unless both sides have the same material; with `compress`
+// NAME.nbw.emd and NAME.nbb.emd), each through a temporary file renamed
+// over the final name, removing the other form. Records its captures and
 // promotions lead into are made first when their files are missing. False
 // with a reason in `error`: a record of more than five pieces, a distance
 // too long for a byte, a folder that cannot be written.
 bool generateTables(int record, const std::string& directory, const TbGenerateReport& report,
-                    std::string& error);
+                    std::string& error, bool compress = false);
 
-// Reads a side table file whole, checking its size against the record's.
+// Reads a side table file whole (plain, else compressed), checking its
+// size against the record's.
 bool readTableFile(int record, int side, const std::string& directory, std::string& bytes,
                    std::string& error);

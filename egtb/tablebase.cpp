@@ -111,6 +111,11 @@ int32_t initLocked(const char* directories, int64_t cacheBytes) {
   kppkpRecord = tbRecordByName("kppkp");
   forgetAllFiles();
   clearSkippedFiles();
+  // Checking every compressed block costs time on each read; it is for
+  // tables of doubtful origin, so it is asked for in the settings file only.
+  int64_t verify = 0;
+  setBlockVerification(readSettingNumber(SettingsFile, "Tablebase", "VerifyBlocks", verify) &&
+                       verify != 0);
   char missing[512] = "";
   int missingCount = 0;
   int pieces = piecesOfHighest(

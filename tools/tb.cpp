@@ -27,8 +27,8 @@ constexpr int32_t ProbeCacheKB = 4096;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: quenwald tb generate NAME... [--dir DIR]   (NAME: kqkr, ..., all3, all4, "
-               "all5)\n"
+               "usage: quenwald tb generate NAME... [--dir DIR] [--compress]   (NAME: kqkr, ..., "
+               "all3, all4, all5)\n"
                "       quenwald tb probe FEN [--dir DIR]\n"
                "       quenwald tb compress FILE... [--keep]\n"
                "       quenwald tb speed [--dir DIR]\n");
@@ -88,6 +88,7 @@ bool recordsOf(const std::string& name, std::vector<int>& out) {
 }
 
 int generateCommand(ToolArgs& args, const std::string& dir) {
+  const bool compress = takeFlag(args, "--compress");
   if (args.items.empty()) return usage();
   std::vector<int> records;
   for (const std::string& name : args.items)
@@ -102,7 +103,7 @@ int generateCommand(ToolArgs& args, const std::string& dir) {
   for (int record : records) {
     if (made[size_t(record)]) continue;
     std::string error;
-    if (!generateTables(record, dir, report, error)) {
+    if (!generateTables(record, dir, report, error, compress)) {
       std::fprintf(stderr, "\nquenwald: %s\n", error.c_str());
       return 1;
     }
@@ -180,29 +181,19 @@ bool readWhole(const std::string& path, std::string& bytes) {
   return ok;
 }
 
-// Decodes every block of the written file against the original, so that
-// the original goes only when its compressed copy reads back whole.
+// The original goes only when its compressed copy reads back whole.
 bool readsBack(const std::string& path, const std::string& original) {
-  const int handle = openForReading(path.c_str());
-  if (handle < 0) return false;
-  CompressedFile file;
-  bool ok = openCompressed(handle, &file) == 0 && file.decompressedBytes == original.size();
-  if (ok) {
-    std::vector<uint8_t> block(CompressBlockBytes);
-    const auto work = std::make_unique<CompressWork>();
-    initCompressWork(*work);
-    for (uint32_t b = 0; ok && b < file.blocks; ++b) {
-      const size_t start = size_t(b) * CompressBlockBytes;
-      const size_t size = original.size() - start < size_t(CompressBlockBytes)
-                              ? original.size() - start
-                              : size_t(CompressBlockBytes);
-      ok = decodeBlock(&file, work.get(), handle, b, block.data()) == 0 &&
-           std::memcmp(block.data(), original.data() + start, size) == 0;
-    }
-  }
-  releaseCompressed(&file);
-  closeHandle(handle);
-  return ok;
+  std::string decoded;
+  return decompressFile(path, decoded) && decoded == original;
+}
+
+// On a terminal the percentage is rewritten in place; elsewhere only the
+// start and the end of each file show.
+void onCompressProgress(void* name, int percent) {
+  const bool terminal = errorIsTerminal();
+  if (!terminal && percent != 0 && percent != 100) return;
+  std::fprintf(stderr, "%s%s: compressing %3d%%%s", terminal ? "\r" : "",
+               static_cast<const char*>(name), percent, terminal && percent < 100 ? "" : "\n");
 }
 
 int compressCommand(ToolArgs& args) {
@@ -223,7 +214,8 @@ int compressCommand(ToolArgs& args) {
       return 2;
     }
     const std::string packed =
-        compressTable(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        compressTable(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                      onCompressProgress, const_cast<char*>(path.c_str()));
     const std::string target = path + ".emd";
     std::string error;
     if (packed.empty() || !writeFileReplacing(target, packed, error)) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +90,33 @@ TEST_F(TbCli, CompressWritesTablesTheProbeReadsAndRemovesTheOriginalUnlessKept) 
     r = runSession({"tb", "probe", fen, "--dir", dir.string()}, "");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected) << fen;
+  }
+}
+
+// With --compress only .emd files are written, and a record leading into
+// tables already there in compressed form reads them instead of making
+// them again.
+TEST_F(TbCli, GenerateCompressedBuildsOnCompressedTables) {
+  SessionResult r = runSession({"tb", "generate", "kqk", "--dir", dir.string(), "--compress"}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = runSession({"tb", "generate", "kpk", "--dir", dir.string(), "--compress"}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("kqk: files missing"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("krk: files missing"), std::string::npos) << r.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> expected = {"kbk.nbb.emd", "kbk.nbw.emd", "knk.nbb.emd",
+                                             "knk.nbw.emd", "kpk.nbb.emd", "kpk.nbw.emd",
+                                             "kqk.nbb.emd", "kqk.nbw.emd", "krk.nbb.emd",
+                                             "krk.nbw.emd"};
+  EXPECT_EQ(names, expected);
+  for (const auto& [fen, expected] :
+       {std::pair{"4k3/4P3/4K3/8/8/8/8/8 b - - 0 1", "draw\n"},  // stalemate
+        std::pair{"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "mate "}}) {
+    r = runSession({"tb", "probe", fen, "--dir", dir.string()}, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(expected, 0), 0u) << fen << ": " << r.out;
   }
 }
 

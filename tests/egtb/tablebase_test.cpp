@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "egtb/compress.h"
 #include "egtb/tbfiles.h"
 #include "egtb/tbindex.h"
 #include "egtb/tbrecords.h"
@@ -130,13 +131,16 @@ TEST_F(TablebaseTest, SettingsFileInTheWorkingFolder) {
     std::string text;  // empty: no settings file
     int32_t pieces;
     int blocks;
+    bool verify;  // compressed blocks checked
   } cases[] = {
       {"[Engine]\nPath=/nowhere\n\n[Tablebase]\r\n; where they are\r\n  path = " + tables.string() +
-           " \r\nCacheSizeKB=2048\r\n",
-       3, (2048 << 10) / TbCacheBlockBytes},
-      {"[TABLEBASE]\nPath=" + tables.string() + "\n", 3, (1 << 20) / TbCacheBlockBytes},
-      {"[Tablebase]\nPath=" + std::string(600, 'x') + "\n", 0, (1 << 20) / TbCacheBlockBytes},
-      {"", 0, (1 << 20) / TbCacheBlockBytes},
+           " \r\nCacheSizeKB=2048\r\nVerifyBlocks=1\r\n",
+       3, (2048 << 10) / TbCacheBlockBytes, true},
+      {"[TABLEBASE]\nPath=" + tables.string() + "\nVerifyBlocks=0\n", 3,
+       (1 << 20) / TbCacheBlockBytes, false},
+      {"[Tablebase]\nPath=" + std::string(600, 'x') + "\n", 0, (1 << 20) / TbCacheBlockBytes,
+       false},
+      {"", 0, (1 << 20) / TbCacheBlockBytes, false},
   };
   for (const auto& c : cases) {
     const fs::path here = folder("run" + std::to_string(&c - cases));
@@ -144,6 +148,7 @@ TEST_F(TablebaseTest, SettingsFileInTheWorkingFolder) {
     WorkingFolder in(here);
     EXPECT_EQ(TBInit(), c.pieces) << c.text;
     EXPECT_EQ(cacheBlockCount(), c.blocks) << c.text;
+    EXPECT_EQ(blockVerification(), c.verify) << c.text;
     EXPECT_EQ(TBExit(), 0);
   }
 }
