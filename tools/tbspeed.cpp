@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "egtb/compress.h"
 #include "egtb/tablebase.h"
 #include "egtb/tbindex.h"
 #include "egtb/tbrecords.h"
@@ -114,5 +115,21 @@ int runTbSpeed(const ToolArgs& args, const std::string& dir) {
   std::printf("warm cache: %.0f probes/s (%zu positions probed %d times)\n", warm, few.size(),
               WarmRounds);
   TBExit();
+
+  // Compressed files: every block decoded once, the whole file at a time.
+  uint64_t decoded = 0;
+  const int64_t start = tickUs();
+  for (int record = 1; record < TbRecordCount; ++record) {
+    if (!present[record]) continue;
+    for (int side = 0; side < 2; ++side) {
+      std::string bytes;
+      const std::string path = dir + "/" + tbRecord(record).name + (side ? ".nbb" : ".nbw") + ".emd";
+      if (decompressFile(path, bytes)) decoded += bytes.size();
+    }
+  }
+  const int64_t us = tickUs() - start;
+  if (decoded && us > 0)
+    std::printf("decoding: %.1f MB of compressed tables at %.0f MB/s\n", double(decoded) / 1e6,
+                double(decoded) / double(us));
   return 0;
 }

@@ -211,7 +211,8 @@ TEST(Compress, TheWorkAreaServesItsLastBlockAgainWithoutReading) {
   f.handle = -1;
   ASSERT_EQ(decodeBlock(&c, work.get(), -1, 0, out), 0);
   EXPECT_EQ(out[5], 'b');
-  EXPECT_NE(decodeBlock(&c, work.get(), -1, 1, out), 0);
+  // Another block must be read: no file to read it from.
+  EXPECT_EQ(decodeBlock(&c, work.get(), -1, 1, out), CompressSeekFailed);
   releaseCompressed(&c);
 }
 
