@@ -8,7 +8,7 @@ import { Chess } from 'chess.js';
 
 // Material (White's pieces, Black's pieces) and how many positions of it.
 const sets = [
-  ['KRP', 'KR', 12], ['KBP', 'KB', 8], ['KRP', 'KB', 4], ['KQP', 'KQ', 0],
+  ['KRP', 'KR', 12], ['KBP', 'KB', 8], ['KRP', 'KB', 4],
   ['KP', 'KP', 6], ['KR', 'KP', 5], ['KQ', 'KP', 3], ['KR', 'KB', 3],
   ['KR', 'KN', 3], ['KPP', 'K', 3], ['KBP', 'K', 3],
 ];
