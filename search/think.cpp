@@ -92,6 +92,7 @@ void setSearchSwitches(const Position& pos, const PlyState& root) {
   sv.bitbaseLimit = o.useBitbases && (ending || root.pieceTotal <= BitbaseRootPieces)
                         ? bitbasePieceLimit() : 0;
   sv.bitbaseQuiesceLimit = o.bitbasesAlways ? bitbasePieceLimit() : 0;
+  bitbaseProbeInEval = false;  // until the root has been probed
   sv.tablebaseLimit = o.useTablebases && (ending || root.pieceTotal <= TablebaseRootPieces)
                           ? TBMaxPiece() : 0;
   sv.tablebaseWindow = o.tablebaseProbeOffset;
@@ -655,6 +656,9 @@ Move think(Position& pos) {
 
   probeRootTablebase(pos, root);
   probeRootBitbase(pos, root);
+  // The evaluation asks the bitbases too where quiescence does: with
+  // "Always", unless the root itself is known.
+  bitbaseProbeInEval = sv.bitbaseQuiesceLimit > 0;
 
   const int multiPV = engineOptions.multiPV;
   if (multiPV > 1) {
