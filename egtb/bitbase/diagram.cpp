@@ -12,6 +12,10 @@ namespace {
 constexpr uint32_t DontCareNode = 0xFFFFFFFFu;
 constexpr uint64_t EmptyKey = ~uint64_t(0);  // (don't care, don't care) is never a node
 constexpr uint32_t NoLink = 0xFFFFFFFFu;
+// Sifting goes round every bit at most this often, and stops once a round
+// gains less than this share.
+constexpr int SiftRounds = 3;
+constexpr int SiftGainPercent = 1;
 
 using NodePair = std::pair<uint32_t, uint32_t>;
 
@@ -249,30 +253,162 @@ BitbaseSegment buildDiagram(const uint8_t* values, int bits, const uint8_t* perm
   return layoutSegment(pairs, permutation);
 }
 
-void chooseOrder(const uint8_t* values, int bits, uint8_t* permutation) {
-  identityPermutation(permutation);
-  std::vector<int> remaining(static_cast<size_t>(bits));
-  for (int i = 0; i < bits; ++i) remaining[size_t(i)] = i;
-  std::vector<uint32_t> current, next;
-  PairTable table;
+namespace {
+
+// Where index bit `variable` sits among the bits not yet tested below.
+int positionAmong(uint32_t tested, int variable) {
+  return std::popcount(~tested & ((uint32_t(1) << variable) - 1));
+}
+
+// Bits a level's entries take, two per node: the width its level below
+// needs (the verdicts below level 0). One-entry nodes are left out: this
+// is what an order is ranked by, not a file size.
+uint64_t estimatedBits(const std::vector<uint32_t>& nodes) {
+  uint64_t bits = 0;
   uint32_t below = 3;
-  for (int l = 0; l < bits; ++l) {
-    const size_t size = size_t(1) << (bits - l);
-    int best = 0;
-    if (remaining.size() > 1) {
-      uint32_t fewest = DontCareNode - 1;
-      for (int pos = 0; pos < int(remaining.size()); ++pos) {
-        const uint32_t nodes =
-            reduceAny(values, current, l, size, pos, below, table, nullptr, fewest);
-        if (nodes < fewest) fewest = nodes, best = pos;
-      }
-    }
-    next.resize(size / 2);
-    below = reduceAny(values, current, l, size, best, below, table, next.data(), DontCareNode);
-    current.swap(next);
-    permutation[remaining[size_t(best)]] = uint8_t(l);
-    remaining.erase(remaining.begin() + best);
+  for (const uint32_t n : nodes) {
+    bits += 2 * uint64_t(n) * std::max(1, int(std::bit_width(below - 1)));
+    below = n;
   }
+  return bits;
+}
+
+// The reduction of the values under one order, kept level by level so that
+// a change of order is redone only from the lowest level it touches.
+struct Chain {
+  const uint8_t* values = nullptr;
+  int bits = 0;
+  std::vector<int> order;                     // index bit tested at each level
+  std::vector<std::vector<uint32_t>> inputs;  // [l]: what level l reduces (l >= 1)
+  std::vector<uint32_t> nodes;                // per level
+  PairTable table;
+
+  void rebuild(int from) {
+    uint32_t tested = 0;
+    for (int l = 0; l < from; ++l) tested |= uint32_t(1) << order[size_t(l)];
+    std::vector<uint32_t> top(1);
+    for (int l = from; l < bits; ++l) {
+      const size_t size = size_t(1) << (bits - l);
+      std::vector<uint32_t>& out = l + 1 < bits ? inputs[size_t(l + 1)] : top;
+      out.resize(size / 2);
+      const int pos = positionAmong(tested, order[size_t(l)]);
+      nodes[size_t(l)] = reduceAny(values, inputs[size_t(l)], l, size, pos,
+                                   l == 0 ? 3 : nodes[size_t(l - 1)], table, out.data(),
+                                   DontCareNode);
+      tested |= uint32_t(1) << order[size_t(l)];
+    }
+  }
+};
+
+// Bottom-up greedy: each level tests the bit that leaves the fewest nodes
+// on it.
+void greedyOrder(Chain& c) {
+  uint32_t tested = 0;
+  std::vector<uint32_t> top(1);
+  for (int l = 0; l < c.bits; ++l) {
+    const size_t size = size_t(1) << (c.bits - l);
+    const uint32_t below = l == 0 ? 3 : c.nodes[size_t(l - 1)];
+    int best = -1;
+    uint32_t fewest = DontCareNode - 1;
+    for (int v = 0; v < c.bits; ++v) {
+      if (tested & (uint32_t(1) << v)) continue;
+      const uint32_t n = reduceAny(c.values, c.inputs[size_t(l)], l, size,
+                                   positionAmong(tested, v), below, c.table, nullptr, fewest);
+      if (best < 0 || n < fewest) fewest = n, best = v;
+    }
+    c.order[size_t(l)] = best;
+    std::vector<uint32_t>& out = l + 1 < c.bits ? c.inputs[size_t(l + 1)] : top;
+    out.resize(size / 2);
+    c.nodes[size_t(l)] = reduceAny(c.values, c.inputs[size_t(l)], l, size,
+                                   positionAmong(tested, best), below, c.table, out.data(),
+                                   DontCareNode);
+    tested |= uint32_t(1) << best;
+  }
+}
+
+// Moves one bit to the level where the diagram comes out smallest, trying
+// every level from `lowest` up. The node counts of each trial follow from
+// the reduction without that bit: a level's nodes are the distinct parts
+// of the values over the bits tested up to it, whatever their order below.
+// True when the bit moved.
+bool siftVariable(Chain& c, int variable) {
+  const int bits = c.bits;
+  const int from = int(std::find(c.order.begin(), c.order.end(), variable) - c.order.begin());
+  std::vector<int> rest = c.order;
+  rest.erase(rest.begin() + from);
+  // without[l]: nodes at level l of the order without the bit; with[l]:
+  // nodes at level l when the bit is tested at or below l.
+  std::vector<uint32_t> without(static_cast<size_t>(bits), 0), with(static_cast<size_t>(bits), 0);
+  for (int l = 0; l < from; ++l) without[size_t(l)] = c.nodes[size_t(l)];
+  uint32_t tested = 0;
+  for (int l = 0; l < from; ++l) {
+    with[size_t(l)] = reduceAny(c.values, c.inputs[size_t(l)], l, size_t(1) << (bits - l),
+                                positionAmong(tested, variable), l == 0 ? 3 : without[size_t(l - 1)],
+                                c.table, nullptr, DontCareNode);
+    tested |= uint32_t(1) << rest[size_t(l)];
+  }
+  with[size_t(from)] = c.nodes[size_t(from)];
+  // Above: the reduction of the rest goes on with the bit still in.
+  std::vector<uint32_t> current, next;
+  const std::vector<uint32_t>* in = &c.inputs[size_t(from)];
+  for (int l = from; l + 1 < bits; ++l) {
+    const size_t size = size_t(1) << (bits - l);
+    next.resize(size / 2);
+    without[size_t(l)] = reduceAny(c.values, *in, l, size, positionAmong(tested, rest[size_t(l)]),
+                                   l == 0 ? 3 : without[size_t(l - 1)], c.table, next.data(),
+                                   DontCareNode);
+    tested |= uint32_t(1) << rest[size_t(l)];
+    current.swap(next);
+    in = &current;
+    with[size_t(l + 1)] = reduceAny(c.values, current, l + 1, size / 2,
+                                    positionAmong(tested, variable), without[size_t(l)], c.table,
+                                    nullptr, DontCareNode);
+  }
+  int best = from;
+  uint64_t bestBits = estimatedBits(c.nodes);
+  std::vector<uint32_t> trial(static_cast<size_t>(bits));
+  for (int q = 0; q < bits; ++q) {
+    for (int l = 0; l < bits; ++l) trial[size_t(l)] = l < q ? without[size_t(l)] : with[size_t(l)];
+    const uint64_t b = estimatedBits(trial);
+    if (b < bestBits) bestBits = b, best = q;
+  }
+  if (best == from) return false;
+  // Don't-cares take their values by the order below them, so the counts
+  // are a forecast; a move the rebuilt chain does not bear out is undone.
+  const uint64_t before = estimatedBits(c.nodes);
+  const std::vector<int> previous = c.order;
+  rest.insert(rest.begin() + best, variable);
+  c.order = rest;
+  c.rebuild(std::min(from, best));
+  if (estimatedBits(c.nodes) < before) return true;
+  c.order = previous;
+  c.rebuild(std::min(from, best));
+  return false;
+}
+
+}  // namespace
+
+void chooseOrder(const uint8_t* values, int bits, uint8_t* permutation) {
+  Chain c;
+  c.values = values;
+  c.bits = bits;
+  c.order.assign(size_t(bits), 0);
+  c.inputs.resize(static_cast<size_t>(bits));
+  c.nodes.assign(size_t(bits), 0);
+  greedyOrder(c);
+  for (int round = 0; round < SiftRounds; ++round) {
+    const uint64_t before = estimatedBits(c.nodes);
+    // Widest levels first.
+    std::vector<int> byWidth(c.order);
+    std::vector<uint32_t> width(static_cast<size_t>(bits));
+    for (int l = 0; l < bits; ++l) width[size_t(c.order[size_t(l)])] = c.nodes[size_t(l)];
+    std::stable_sort(byWidth.begin(), byWidth.end(),
+                     [&](int a, int b) { return width[size_t(a)] > width[size_t(b)]; });
+    for (const int v : byWidth) siftVariable(c, v);
+    if (estimatedBits(c.nodes) * 100 > before * (100 - SiftGainPercent)) break;
+  }
+  identityPermutation(permutation);
+  for (int l = 0; l < bits; ++l) permutation[c.order[size_t(l)]] = uint8_t(l);
 }
 
 BitbaseSegment buildSmallDiagram(const uint8_t* values, int bits) {
