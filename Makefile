@@ -10,7 +10,7 @@ FUZZ_SMOKE_RUNS ?= 20000
 # Targets whose every input opens files get fewer.
 FUZZ_SLOW_TARGETS := fuzz_tablebase
 FUZZ_SLOW_RUNS ?= 3000
-FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book fuzz_pgn fuzz_learning fuzz_tablebase fuzz_compressed
+FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book fuzz_pgn fuzz_learning fuzz_tablebase fuzz_compressed fuzz_bitbase
 
 .PHONY: all deps release run book test unit-test fuzz-smoke debug fuzz fuzz-run clean
 
