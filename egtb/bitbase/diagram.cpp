@@ -292,9 +292,9 @@ struct Chain {
       std::vector<uint32_t>& out = l + 1 < bits ? inputs[size_t(l + 1)] : top;
       out.resize(size / 2);
       const int pos = positionAmong(tested, order[size_t(l)]);
-      nodes[size_t(l)] = reduceAny(values, inputs[size_t(l)], l, size, pos,
-                                   l == 0 ? 3 : nodes[size_t(l - 1)], table, out.data(),
-                                   DontCareNode);
+      nodes[size_t(l)] =
+          reduceAny(values, inputs[size_t(l)], l, size, pos, l == 0 ? 3 : nodes[size_t(l - 1)],
+                    table, out.data(), DontCareNode);
       tested |= uint32_t(1) << order[size_t(l)];
     }
   }
@@ -312,16 +312,16 @@ void greedyOrder(Chain& c) {
     uint32_t fewest = DontCareNode - 1;
     for (int v = 0; v < c.bits; ++v) {
       if (tested & (uint32_t(1) << v)) continue;
-      const uint32_t n = reduceAny(c.values, c.inputs[size_t(l)], l, size,
-                                   positionAmong(tested, v), below, c.table, nullptr, fewest);
+      const uint32_t n = reduceAny(c.values, c.inputs[size_t(l)], l, size, positionAmong(tested, v),
+                                   below, c.table, nullptr, fewest);
       if (best < 0 || n < fewest) fewest = n, best = v;
     }
     c.order[size_t(l)] = best;
     std::vector<uint32_t>& out = l + 1 < c.bits ? c.inputs[size_t(l + 1)] : top;
     out.resize(size / 2);
-    c.nodes[size_t(l)] = reduceAny(c.values, c.inputs[size_t(l)], l, size,
-                                   positionAmong(tested, best), below, c.table, out.data(),
-                                   DontCareNode);
+    c.nodes[size_t(l)] =
+        reduceAny(c.values, c.inputs[size_t(l)], l, size, positionAmong(tested, best), below,
+                  c.table, out.data(), DontCareNode);
     tested |= uint32_t(1) << best;
   }
 }
@@ -342,9 +342,9 @@ bool siftVariable(Chain& c, int variable) {
   for (int l = 0; l < from; ++l) without[size_t(l)] = c.nodes[size_t(l)];
   uint32_t tested = 0;
   for (int l = 0; l < from; ++l) {
-    with[size_t(l)] = reduceAny(c.values, c.inputs[size_t(l)], l, size_t(1) << (bits - l),
-                                positionAmong(tested, variable), l == 0 ? 3 : without[size_t(l - 1)],
-                                c.table, nullptr, DontCareNode);
+    with[size_t(l)] = reduceAny(
+        c.values, c.inputs[size_t(l)], l, size_t(1) << (bits - l), positionAmong(tested, variable),
+        l == 0 ? 3 : without[size_t(l - 1)], c.table, nullptr, DontCareNode);
     tested |= uint32_t(1) << rest[size_t(l)];
   }
   with[size_t(from)] = c.nodes[size_t(from)];
@@ -354,15 +354,15 @@ bool siftVariable(Chain& c, int variable) {
   for (int l = from; l + 1 < bits; ++l) {
     const size_t size = size_t(1) << (bits - l);
     next.resize(size / 2);
-    without[size_t(l)] = reduceAny(c.values, *in, l, size, positionAmong(tested, rest[size_t(l)]),
-                                   l == 0 ? 3 : without[size_t(l - 1)], c.table, next.data(),
-                                   DontCareNode);
+    without[size_t(l)] =
+        reduceAny(c.values, *in, l, size, positionAmong(tested, rest[size_t(l)]),
+                  l == 0 ? 3 : without[size_t(l - 1)], c.table, next.data(), DontCareNode);
     tested |= uint32_t(1) << rest[size_t(l)];
     current.swap(next);
     in = &current;
-    with[size_t(l + 1)] = reduceAny(c.values, current, l + 1, size / 2,
-                                    positionAmong(tested, variable), without[size_t(l)], c.table,
-                                    nullptr, DontCareNode);
+    with[size_t(l + 1)] =
+        reduceAny(c.values, current, l + 1, size / 2, positionAmong(tested, variable),
+                  without[size_t(l)], c.table, nullptr, DontCareNode);
   }
   int best = from;
   uint64_t bestBits = estimatedBits(c.nodes);
