@@ -60,8 +60,10 @@ constexpr int64_t EasyMoveMinElapsed = 500;
 constexpr int EasyMoveHalvings = 2;
 constexpr int SingleMoveLastDepth = 10;
 constexpr int RefutationDepth = 8;
-// Tablebases are probed in endings, or from this many pieces down.
+// Tablebases are probed in endings, or from this many pieces down; bitbases
+// from this many.
 constexpr int TablebaseRootPieces = 12;
+constexpr int BitbaseRootPieces = 16;
 // Probes may take this share of the time (percent) before the window grows.
 constexpr int64_t TablebaseWindowCheckMs = 200;
 constexpr int TablebaseWindowMax = 3;
@@ -87,11 +89,13 @@ void setSearchSwitches(const Position& pos, const PlyState& root) {
   sv.pawnEndingExtensions = true;
   sv.windowNarrowing = true;
   sv.useTable = tableExists();
-  sv.bitbaseLimit = sv.bitbaseQuiesceLimit = 0;
-  sv.bitbaseWindow = 0;
+  sv.bitbaseLimit = o.useBitbases && (ending || root.pieceTotal <= BitbaseRootPieces)
+                        ? bitbasePieceLimit() : 0;
+  sv.bitbaseQuiesceLimit = o.bitbasesAlways ? bitbasePieceLimit() : 0;
   sv.tablebaseLimit = o.useTablebases && (ending || root.pieceTotal <= TablebaseRootPieces)
                           ? TBMaxPiece() : 0;
   sv.tablebaseWindow = o.tablebaseProbeOffset;
+  sv.bitbaseWindow = o.bitbasesLikeTablebases ? sv.tablebaseWindow : o.bitbaseBias;
   sv.r4Depth = ending ? 3 : 2;
   sv.multiCutR4Depth = ending ? 5 : 4;
   // Draws are shifted less towards zero with reduced material.
@@ -570,6 +574,15 @@ void probeRootTablebase(Position& pos, PlyState& root) {
   sv.rootTablebaseValue = v > 0 ? v - ply : v < 0 ? v + ply : 0;
 }
 
+// A root the bitbases know: its answer stands, so the search goes on
+// without them.
+void probeRootBitbase(Position& pos, PlyState& root) {
+  if (root.pieceTotal > sv.bitbaseLimit) return;
+  if (probeBitbases(pos, root) == DatabaseNotCovered) return;
+  ++sv.bitbaseHits;
+  sv.bitbaseLimit = sv.bitbaseQuiesceLimit = 0;
+}
+
 // Slow probes push the probing ply back towards the root.
 void widenTablebaseWindow() {
   const int64_t elapsed = elapsedMs();
@@ -641,6 +654,7 @@ Move think(Position& pos) {
   }
 
   probeRootTablebase(pos, root);
+  probeRootBitbase(pos, root);
 
   const int multiPV = engineOptions.multiPV;
   if (multiPV > 1) {

@@ -11,6 +11,7 @@
 #include "book/pinned.h"
 #include "book/positionvalue.h"
 #include "hash/hashtable.h"
+#include "services/bitbases.h"
 #include "services/output.h"
 
 namespace {
@@ -69,7 +70,7 @@ void markTablebasesDirty(std::string_view) { tablebasesDirty = 1; }
 
 void setBitbasePath(std::string_view value) {
   if (!copyPath(engineOptions.bitbasePath, value)) return;
-  // The bitbases themselves are loaded here once they exist.
+  loadBitbases(engineOptions.bitbasePath);
   bitbasesLoaded = 1;
 }
 

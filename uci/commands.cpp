@@ -12,6 +12,7 @@
 #include "search/report.h"
 #include "search/searchvars.h"
 #include "search/think.h"
+#include "services/bitbases.h"
 #include "services/control.h"
 #include "services/limits.h"
 #include "services/options.h"
@@ -33,7 +34,14 @@ void applyChangedSettings() {
 }
 
 void isreadyCommand(Words&) {
-  if (searchControl.searchState == SearchIdle) applyChangedSettings();
+  if (searchControl.searchState == SearchIdle) {
+    applyChangedSettings();
+    // The bitbases come with the first "isready" (or a new path option).
+    if (!bitbasesLoaded) {
+      bitbasesLoaded = 1;
+      loadBitbases(engineOptions.bitbasePath);
+    }
+  }
   sendLine("readyok");
 }
 

@@ -201,8 +201,7 @@ bool epCapturable(const BitbasePlacement& p) {
 
 int32_t probePlacement(BitbasePlacement p, int depth, bool derived);
 
-// What a move leaves for the other side, from its point of view; null
-// result when the move leaves the mover's king attacked.
+// What the legal moves tried so far lead to, for the side making them.
 struct Outcome {
   bool anyMove = false, unknown = false, draw = false, win = false;
 };
@@ -302,6 +301,12 @@ int32_t stored(const BitbaseDataset& d, const BitbasePlacement& p) {
 
 bool minor(int code) { return kindOf(code) == BbWhiteBishop || kindOf(code) == BbWhiteKnight; }
 
+bool anySegment(const std::vector<BitbasePart>& parts) {
+  for (const BitbasePart& part : parts)
+    if (!part.segment.levels.empty()) return true;
+  return false;
+}
+
 int32_t probePlacement(BitbasePlacement p, int depth, bool derived) {
   if (derived && (p.count == 0 || (p.count == 1 && minor(p.code[0])))) return BitbaseDraw;
   if (p.count == 0 || p.count + 2 > manager.maxPieces || p.count + 2 > BitbaseIndexedPiecesMax)
@@ -314,6 +319,9 @@ int32_t probePlacement(BitbasePlacement p, int depth, bool derived) {
     const int32_t v = stored(*d, p);
     if (v != -2) return v;
   }
+  // Most moves lead to the other side's segments: without any, deriving
+  // would cost much and rarely find an answer.
+  if (!anySegment(d->parts[p.whiteToMove ? 1 : 0])) return BitbaseUnknown;
   return derive(p, depth);
 }
 

@@ -54,6 +54,9 @@ bool readOutputLine(EngineProcess& engine, std::string& line);
 // it had to be killed); whatever it still printed goes to rest.
 int finishEngine(EngineProcess& engine, std::string* rest = nullptr);
 
+// What the first "isready" says in a scratch folder without bitbases.
+inline constexpr char NoBitbasesLine[] = "info string quenwaldbases with 0 pieces found (0 MB)";
+
 // Output split into lines without line feeds.
 std::vector<std::string> outputLines(const std::string& out);
 // The same without the search's progress lines ("info" other than

@@ -25,6 +25,7 @@ TEST(OptionsE2E, UciAnswerAfterSettings) {
   // Generated spins and the bitbase path show their new values; Style and
   // MultiPV keep showing the built-in default.
   std::vector<std::string> expected(UciAnswer, UciAnswer + UciAnswerLines);
+  expected.insert(expected.begin(), NoBitbasesLine);  // the new path loads at once
   const std::pair<const char*, const char*> changed[] = {
       {"option name Queen type ", "option name Queen type spin min 25 max 400 default 150"},
       {"option name Draw Score type ", "option name Draw Score type spin min -300 max 300 default -25"},
@@ -52,11 +53,12 @@ TEST(OptionsE2E, LargestHashAndBack) {
                                "position startpos\ngo\nquit\n");
   ASSERT_FALSE(r.hung);
   std::vector<std::string> got = protocolLines(r.out);
-  ASSERT_EQ(got.size(), 4u) << r.out;
-  EXPECT_EQ(got[0], "readyok");
+  ASSERT_EQ(got.size(), 5u) << r.out;
+  EXPECT_EQ(got[0], NoBitbasesLine);
   EXPECT_EQ(got[1], "readyok");
   EXPECT_EQ(got[2], "readyok");
-  EXPECT_EQ(got[3].rfind("bestmove ", 0), 0u);
+  EXPECT_EQ(got[3], "readyok");
+  EXPECT_EQ(got[4].rfind("bestmove ", 0), 0u);
   EXPECT_EQ(r.status, 0);
 }
 
@@ -67,6 +69,9 @@ TEST(OptionsE2E, ClearPosLearningDeletesTheLearningFile) {
   sendText(e, "setoption name Clear PosLearning value x\nisready\n");
   std::string line;
   ASSERT_TRUE(readOutputLine(e, line));
+  EXPECT_EQ(line, NoBitbasesLine);
+  ASSERT_TRUE(readOutputLine(e, line));
+  EXPECT_EQ(line, "readyok");
   EXPECT_TRUE(std::ifstream(file).good());  // a button takes no value
   sendText(e, "setoption name Clear PosLearning\nisready\n");
   ASSERT_TRUE(readOutputLine(e, line));

@@ -161,7 +161,8 @@ TEST(PositionTest, ThousandMoveLineIsOneCommand) {
   ASSERT_GT(line.size(), 4096u);
   SessionResult r = runSession({}, line + "\ngo\nisready\nquit\n");
   ASSERT_FALSE(r.hung);
-  EXPECT_EQ(protocolLines(r.out), (std::vector<std::string>{"bestmove 0000", "readyok"}));
+  EXPECT_EQ(protocolLines(r.out),
+            (std::vector<std::string>{"bestmove 0000", NoBitbasesLine, "readyok"}));
   EXPECT_EQ(r.status, 0) << r.err;
 }
 

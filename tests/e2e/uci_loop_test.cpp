@@ -25,32 +25,34 @@ const LoopCase LoopCases[] = {
     {"EndOfInputAfterCommandsPrintsNothingMore", "position startpos moves e2e4\n", {}, 255},
     {"QuitExitsZero", "quit\n", {}, 0},
     {"LinesAfterQuitAreNotRead", "quit\nisready\n", {}, 0},
-    {"IsreadyAnswers", "isready\nquit\n", {"readyok"}, 0},
-    {"CrLfLinesWork", "isready\r\nquit\r\n", {"readyok"}, 0},
-    {"LastLineWithoutFeedCounts", "isready", {"readyok"}, 255},
-    {"BlanksAroundWordsAreSkipped", "   isready   extra  words  \n", {"readyok"}, 255},
+    // The first "isready" loads the (here missing) bitbases and says so.
+    {"IsreadyAnswers", "isready\nisready\nquit\n", {NoBitbasesLine, "readyok", "readyok"}, 0},
+    {"CrLfLinesWork", "isready\r\nquit\r\n", {NoBitbasesLine, "readyok"}, 0},
+    {"LastLineWithoutFeedCounts", "isready", {NoBitbasesLine, "readyok"}, 255},
+    {"BlanksAroundWordsAreSkipped", "   isready   extra  words  \n", {NoBitbasesLine, "readyok"},
+     255},
     {"UnknownAndWrongCaseIgnored",
      "Stop\nISREADY\nIsready\nQuit\nfoo bar\n\n   \nisready\t\n\tisready\nisreadyx\nisready\n",
-     {"readyok"},
+     {NoBitbasesLine, "readyok"},
      255},
     {"StopPonderhitNewgameBetweenSearchesAreSilent",
      "stop\nponderhit\nucinewgame\nsetoption name Nothing value 1\nisready\n",
-     {"readyok"},
+     {NoBitbasesLine, "readyok"},
      255},
     {"DebugOnEchoesLaterLines",
      "debug on\nisready\ndebug off\nisready\nquit\n",
-     {"info string Quenwald got command isready", "readyok",
+     {"info string Quenwald got command isready", NoBitbasesLine, "readyok",
       "info string Quenwald got command debug off", "readyok"},
      0},
     {"DebugEchoDropsCarriageReturnAndSaysReadyAtQuit",
      "debug on\r\nisready\r\nquit\r\n",
-     {"info string Quenwald got command isready", "readyok",
+     {"info string Quenwald got command isready", NoBitbasesLine, "readyok",
       "info string Quenwald got command quit", "info string ready!"},
      0},
     {"DebugWithOtherWordKeepsMode",
      "debug on\ndebug maybe\ndebug\nisready\n",
      {"info string Quenwald got command debug maybe", "info string Quenwald got command debug",
-      "info string Quenwald got command isready", "readyok"},
+      "info string Quenwald got command isready", NoBitbasesLine, "readyok"},
      255},
     {"DebugEchoKeepsTabsAndBlanksOfTheLine",
      "debug on\n  foo\tbar  \nquit\n",
@@ -80,7 +82,9 @@ TEST(LoopTest, StartsSilentlyAndAnswersWhileInputStaysOpen) {
   sendText(e, "isready\n");
   std::string line;
   ASSERT_TRUE(readOutputLine(e, line));
-  EXPECT_EQ(line, "readyok");  // nothing came before it
+  EXPECT_EQ(line, NoBitbasesLine);  // nothing came before it
+  ASSERT_TRUE(readOutputLine(e, line));
+  EXPECT_EQ(line, "readyok");
   sendText(e, "quit\n");
   std::string rest;
   EXPECT_EQ(finishEngine(e, &rest), 0);
@@ -98,7 +102,7 @@ TEST(LoopTest, ClosedOutputDoesNotKillTheEngine) {
 TEST(LoopTest, RegularFileAsInput) {
   SessionResult r = runSession({}, "isready\nisready\n", InputKind::File);
   ASSERT_FALSE(r.hung);
-  EXPECT_EQ(outputLines(r.out), (std::vector<std::string>{"readyok", "readyok"}));
+  EXPECT_EQ(outputLines(r.out), (std::vector<std::string>{NoBitbasesLine, "readyok", "readyok"}));
   EXPECT_EQ(r.status, 255);
 }
 
@@ -109,6 +113,8 @@ TEST(LoopTest, TerminalAsInput) {
   EngineProcess e = startEngine({}, InputKind::Terminal);
   sendText(e, "isready\n");
   std::string line;
+  ASSERT_TRUE(readOutputLine(e, line));
+  EXPECT_EQ(line, NoBitbasesLine);
   ASSERT_TRUE(readOutputLine(e, line));
   EXPECT_EQ(line, "readyok");
   sendText(e, "\x04");  // end of input typed at the terminal

@@ -85,7 +85,11 @@ TEST_F(Options, OnlyGeneratedSpinsAndTheBitbasePathShowTheValueNow) {
   };
   for (const Change& c : changes) {
     engineOptions = defaultOptions();
-    EXPECT_EQ(run(c.setoption), "") << c.setoption;
+    // A new bitbase path loads the set at once, here an empty one.
+    const bool bitbases = std::string(c.setoption).find("Quenwaldbases") != std::string::npos;
+    EXPECT_EQ(run(c.setoption),
+              bitbases ? "info string quenwaldbases with 0 pieces found (0 MB)\n" : "")
+        << c.setoption;
     std::vector<std::string> got = lines(run("uci"));
     ASSERT_EQ(got.size(), UciLineCount) << c.setoption;
     for (size_t i = 0; i < UciLineCount; ++i) {
@@ -261,11 +265,20 @@ TEST_F(Options, TablebasePathAndCacheMarkTheTablebasesDirty) {
 }
 
 TEST_F(Options, BitbasePathCanBeEmptiedAndMarksTheBitbasesLoaded) {
+  bitbasesLoaded = 0;
   run("setoption name UCI_QuenwaldbasesPath value <Empty>");
   EXPECT_STREQ(engineOptions.bitbasePath, "");
   EXPECT_EQ(bitbasesLoaded, 1);
   run("setoption name UCI_QuenwaldbasesPath value q\\bases.ini");
   EXPECT_STREQ(engineOptions.bitbasePath, "q\\bases.ini");
+}
+
+TEST_F(Options, FirstIsreadyLoadsTheBitbasesOnce) {
+  std::strcpy(engineOptions.bitbasePath, "no such folder\\bases.ini");
+  bitbasesLoaded = 0;
+  EXPECT_EQ(run("isready"), "info string quenwaldbases with 0 pieces found (0 MB)\nreadyok\n");
+  EXPECT_EQ(bitbasesLoaded, 1);
+  EXPECT_EQ(run("isready"), "readyok\n");
 }
 
 // Texts one character longer than their room are refused whole; at the

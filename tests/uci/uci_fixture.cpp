@@ -14,7 +14,9 @@ void UciTest::SetUp() {
   engineOptions = defaultOptions();
   engineOptions.positionLearning = 0;  // the test folder's learning file must not steer searches
   tablebasesDirty = 0;
-  bitbasesLoaded = 0;
+  // As if loaded: the test folder's bitbases must not be read. A test that
+  // wants the first loading clears it.
+  bitbasesLoaded = 1;
   initHashTables();
   run("position startpos");
 }
