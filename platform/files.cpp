@@ -86,6 +86,12 @@ bool rewriteExclusive(const std::string& path,
   return ok;
 }
 
+bool makeFolder(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
 bool isWritableDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;

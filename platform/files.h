@@ -26,6 +26,10 @@ bool rewriteExclusive(const std::string& path,
                       bool (*rewrite)(const std::string& in, std::string& out, void* context),
                       void* context);
 
+// Makes the folder `path` unless it exists (its parent must). False when
+// no folder is there afterwards.
+bool makeFolder(const std::string& path);
+
 // Whether `path` is a folder this process may create files in.
 bool isWritableDirectory(const std::string& path);
 

@@ -30,3 +30,9 @@ int runLearnTool(int argc, const char* const* args);
 // best move from them; "quenwald tb compress FILE... [--keep]" writes each
 // file's compressed copy FILE.emd and removes the file unless kept.
 int runTbTool(int argc, const char* const* args);
+
+// "quenwald bitbase generate NAME... [--dir DIR] [--tb-dir DIR]" writes the
+// win/draw/loss bitbase files NAME.tbe and their list bases.ini from the
+// distance-to-mate tables; "quenwald bitbase verify NAME..." checks every
+// position of the files against the tables.
+int runBitbaseTool(int argc, const char* const* args);

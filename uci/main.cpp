@@ -14,10 +14,12 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "book") == 0) return runBookTool(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "learn") == 0) return runLearnTool(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "tb") == 0) return runTbTool(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "bitbase") == 0) return runBitbaseTool(argc - 2, argv + 2);
   std::fprintf(stderr,
                "usage: quenwald [perft DEPTH [--chess960] [FEN] [divide] | eval [FEN] | bench [DEPTH] |\n"
                "                 book build|import-polyglot|show ... | learn show [FILE] |\n"
                "                 tb generate NAME... [--dir DIR] | tb probe FEN [--dir DIR] |\n"
-               "                 tb speed [--dir DIR]]\n");
+               "                 tb speed [--dir DIR] |\n"
+               "                 bitbase generate|verify NAME... [--dir DIR] [--tb-dir DIR]]\n");
   return 2;
 }

@@ -155,6 +155,8 @@ int generatedRecord(const char* name) {
   return error.empty() ? record : 0;
 }
 
+const std::string& generatedFolder() { return folder().path; }
+
 int8_t storedByte(int record, int side, uint64_t index) {
   const std::string& bytes = fileOf(record, side);
   return index < bytes.size() ? int8_t(bytes[index]) : int8_t(-128);

@@ -11,6 +11,9 @@
 // there; returns the record, 0 after a test failure.
 int generatedRecord(const char* name);
 
+// The folder the tables are generated in.
+const std::string& generatedFolder();
+
 // The stored byte at `index` of a side table already generated.
 int8_t storedByte(int record, int side, uint64_t index);
 

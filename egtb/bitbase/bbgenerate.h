@@ -1,0 +1,97 @@
+// Bitbase files made from the distance-to-mate tables: for every index of
+// every segment of both sides to move the verdict (or don't-care where no
+// position can stand), each segment's diagram built, and one file NAME.tbe
+// per material written with all of them.
+//
+// An index names its position directly: the white king's number K in the
+// indexed region (a1-d1-d4 triangle without pawns, files a-d with them),
+// the black king's square, then the other pieces' squares by bitbase code.
+// Indexes of positions in another orientation or with like pieces in
+// another order carry the true verdict too, so the file answers for a
+// position however the reader turned it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "egtb/generate.h"
+
+constexpr int BbGeneratedPiecesMin = 3;
+constexpr int BbGeneratedPiecesMax = 5;
+constexpr int BbOthersMax = BbGeneratedPiecesMax - 2;
+
+// A dataset's material, White the stronger side.
+struct BbMaterial {
+  std::string name;  // "krpkr": "k", White's letters, "k", Black's, each q r b n p
+  int pieces = 0;    // kings included
+  bool pawns = false;
+  uint8_t codes[BbOthersMax] = {};  // bitbase codes of p1, p2, p3, ascending
+};
+
+// The squares of the position an index stands for.
+struct BbSquares {
+  uint8_t whiteKing;
+  uint8_t blackKing;
+  uint8_t square[BbOthersMax];  // of codes[0..]
+};
+
+// What generation tells while it works; every member may be null.
+struct BbGenerateReport {
+  TbGenerateReport tables;  // distance-to-mate tables made on the way
+  // One segment is done: its entry name, the diagram's bytes, and the
+  // positions it holds by verdict (win, draw, loss for the side to move).
+  void (*segment)(void* context, const std::string& entry, uint64_t bytes,
+                  const uint64_t* verdicts);
+  void* context;
+};
+
+// The material named (letters in any order, colours either way round),
+// normalised. False when the name is not "k...k..." of 3 to 5 pieces.
+bool bbMaterialOf(const std::string& name, BbMaterial& out);
+
+// The normalised names of every material of `pieces` pieces.
+std::vector<std::string> bbMaterialNames(int pieces);
+
+// Segments per side to move, and index bits (diagram levels) per segment.
+int bbSegmentCount(const BbMaterial& m);
+int bbIndexBits(const BbMaterial& m);
+
+// The position an index of `segment` stands for; false when the white
+// king's number lies outside the region (those indexes are don't-care).
+bool bbDecodeIndex(const BbMaterial& m, int segment, uint32_t index, BbSquares& out);
+
+// The distance-to-mate tables of a material, read whole.
+struct BbTables {
+  int record = 0;
+  bool whiteFirst = true;  // the record names White's material first
+  std::string bytes[2];    // side tables; only [0] for a symmetric record
+};
+
+// Reads the material's tables from `tbDir`, generating them (and what
+// they lead into) first when missing.
+bool loadBbTables(const BbMaterial& m, const std::string& tbDir, const TbGenerateReport& report,
+                  BbTables& out, std::string& error);
+
+// The verdict of a position for the side to move (BitbaseWin, BitbaseDraw,
+// BitbaseLoss), or BitbaseDontCare when no such position can occur: pieces
+// on one square, a pawn on the first or last rank, kings side by side, the
+// side not to move in check. -1 when the tables hold no value for it.
+int bbVerdict(const BbMaterial& m, const BbTables& t, bool whiteToMove, const BbSquares& s);
+
+// Values of one segment, 2^bbIndexBits bytes (verdicts and don't-cares);
+// false when the tables miss a position's value.
+bool bbSegmentValues(const BbMaterial& m, const BbTables& t, bool whiteToMove, int segment,
+                     std::vector<uint8_t>& values, std::string& error);
+
+// "krpkr.wtm3w": the entry name of a segment.
+std::string bbEntryName(const BbMaterial& m, bool whiteToMove, int segment);
+
+// Writes DIR/NAME.tbe for the material (through a temporary file renamed
+// over it), tables read from (or made in) `tbDir`.
+bool generateBitbase(const BbMaterial& m, const std::string& dir, const std::string& tbDir,
+                     const BbGenerateReport& report, std::string& error);
+
+// Writes DIR/bases.ini: every .tbe file in the folder, one name a line,
+// sorted.
+bool writeBasesList(const std::string& dir, std::string& error);

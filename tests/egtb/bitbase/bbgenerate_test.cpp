@@ -1,0 +1,268 @@
+// Bitbase files made from the distance-to-mate tables: read back through the
+// loader and probed, every legal position answers as the tables do; the
+// index the generator decodes is the one the reader computes.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../tables_fixture.h"
+#include "board/types.h"
+#include "egtb/bitbase/bbgenerate.h"
+#include "egtb/bitbase/bbindex.h"
+#include "egtb/bitbase/datasets.h"
+#include "egtb/bitbase/diagram.h"
+#include "egtb/bitbase/tbefile.h"
+#include "egtb/tbindex.h"
+#include "egtb/tbrecords.h"
+
+namespace {
+
+struct Folder {
+  std::string path;
+  Folder() {
+    char name[] = "/tmp/quenwald-bitbase-XXXXXX";
+    if (mkdtemp(name)) path = name;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::string& bitbaseFolder() {
+  static Folder f;
+  return f.path;
+}
+
+std::string fileOf(const std::string& material) {
+  return bitbaseFolder() + "/" + material + ".tbe";
+}
+
+// The material's file, made once per program from the fixture's tables.
+BbMaterial generated(const char* name) {
+  BbMaterial m;
+  EXPECT_TRUE(bbMaterialOf(name, m)) << name;
+  EXPECT_NE(generatedRecord(m.name.c_str()), 0);
+  if (!std::filesystem::exists(fileOf(m.name))) {
+    std::string error;
+    const BbGenerateReport quiet{{nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr};
+    EXPECT_TRUE(generateBitbase(m, bitbaseFolder(), generatedFolder(), quiet, error)) << error;
+  }
+  return m;
+}
+
+int verdictOf(int8_t stored) {
+  return stored > 0 ? BitbaseWin : stored < 0 ? BitbaseLoss : BitbaseDraw;
+}
+
+int bitbaseCode(int piece) {
+  const int kind = kindOf(piece);
+  const int code = kind == Queen    ? 2
+                   : kind == Rook   ? 3
+                   : kind == Bishop ? 4
+                   : kind == Knight ? 5
+                                    : 6;
+  return colorOf(piece) == 0 ? code : code + 6;
+}
+
+// Every legal position of the material's tables (either side to move, no
+// en-passant right), seen mirrored or not, probed through the loaded file
+// and compared with the tables' verdict.
+void expectFileAnswersAsTables(const char* name) {
+  SCOPED_TRACE(name);
+  const BbMaterial m = generated(name);
+  UnloadAll();
+  ASSERT_EQ(GetChecksumCond(fileOf(m.name).c_str()), 0);
+  ASSERT_EQ(LoadDataset(fileOf(m.name).c_str()), 1);
+  const int record = tbRecordByName(m.name.c_str());
+  ASSERT_NE(record, 0);
+  uint64_t checked = 0, wrong = 0;
+  for (int side = 0; side < 2; ++side)
+    for (uint64_t index = 0; index < tbRecord(record).size[side]; ++index) {
+      ModelPosition p;
+      if (!modelAt(record, side, index, p) || p.ep >= 0 || !modelLegal(p)) continue;
+      const int want = verdictOf(modelByte(p));
+      const int mirror = index & 1 ? 7 : 0;
+      int32_t kings[2] = {}, codes[4] = {}, squares[4] = {};
+      int n = 0;
+      for (const ModelPiece& pc : p.pieces) {
+        if (kindOf(pc.code) == King) {
+          kings[colorOf(pc.code)] = pc.sq ^ mirror;
+          continue;
+        }
+        codes[n] = bitbaseCode(pc.code);
+        squares[n++] = pc.sq ^ mirror;
+      }
+      const int got = Probe6(kings[0], kings[1], p.side == 0, 0, codes[0], squares[0], codes[1],
+                             squares[1], codes[2], squares[2], codes[3], squares[3]);
+      ++checked;
+      if (got != want && ++wrong <= 3)
+        ADD_FAILURE() << "side " << side << " index " << index << ": bitbase " << got << ", tables "
+                      << want;
+    }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(checked, 40000u);
+  UnloadAll();
+}
+
+TEST(BitbaseGenerate, EveryThreePieceFileAnswersAsTheTables) {
+  for (const std::string& name : bbMaterialNames(3)) expectFileAnswersAsTables(name.c_str());
+}
+
+TEST(BitbaseGenerate, AFourPieceFileAnswersAsTheTables) {
+  expectFileAnswersAsTables("kqkr");  // three segments a side, a piece each side
+}
+
+// A decoded placement as the fixture's model sees it: colour 0 White.
+ModelPosition modelOf(const BbMaterial& m, const BbSquares& s, bool whiteToMove) {
+  ModelPosition p{{{WKing, s.whiteKing}, {BKing, s.blackKing}}, whiteToMove ? 0 : 1, -1};
+  static const int Pieces[13] = {0, 0,      WQueen, WRook,   WBishop, WKnight, WPawn,
+                                 0, BQueen, BRook,  BBishop, BKnight, BPawn};
+  for (int i = 0; i < m.pieces - 2; ++i) p.pieces.push_back({Pieces[m.codes[i]], s.square[i]});
+  return p;
+}
+
+int image(int g, int s) {
+  int f = s & 7, r = s >> 3;
+  if (g & 1) f = 7 - f;
+  if (g & 2) r = 7 - r;
+  if (g & 4) std::swap(f, r);
+  return f + 8 * r;
+}
+
+// Whether `b` is `a` seen under a symmetry of the board (with pawns only
+// the mirror of files), like pieces in any order.
+bool sameUnderSymmetry(const BbMaterial& m, const BbSquares& a, const BbSquares& b) {
+  const int others = m.pieces - 2;
+  for (int g = 0; g < (m.pawns ? 2 : 8); ++g) {
+    if (image(g, a.whiteKing) != b.whiteKing || image(g, a.blackKing) != b.blackKing) continue;
+    std::vector<std::pair<int, int>> x, y;
+    for (int i = 0; i < others; ++i) {
+      x.emplace_back(m.codes[i], image(g, a.square[i]));
+      y.emplace_back(m.codes[i], b.square[i]);
+    }
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    if (x == y) return true;
+  }
+  return false;
+}
+
+// Legal placements decoded from an index get that index back from the
+// reader when they stand in its orientation with like pieces in order;
+// otherwise the reader's index decodes to the same position turned.
+TEST(BitbaseGenerate, DecodedIndexesAreTheReadersIndexes) {
+  initTbIndex();
+  std::mt19937 rng(1);
+  for (const char* name : {"kpk", "kqk", "kqkr", "kbbk", "knkp", "krpkr", "kppkp", "kbnkn"}) {
+    SCOPED_TRACE(name);
+    BbMaterial m;
+    ASSERT_TRUE(bbMaterialOf(name, m));
+    const int others = m.pieces - 2;
+    const uint32_t size = uint32_t(1) << bbIndexBits(m);
+    bool like = false;
+    for (int i = 1; i < others; ++i) like = like || m.codes[i] == m.codes[i - 1];
+    uint64_t same = 0, turned = 0;
+    for (int segment = 0; segment < bbSegmentCount(m); ++segment)
+      for (uint32_t n = 0; n < std::min<uint32_t>(size, 1 << 16); ++n) {
+        const uint32_t index = size <= (1 << 16) ? n : rng() % size;
+        const bool whiteToMove = n & 1;
+        BbSquares s;
+        if (!bbDecodeIndex(m, segment, index, s) || !modelLegal(modelOf(m, s, whiteToMove)))
+          continue;
+        BitbasePlacement p{s.whiteKing, s.blackKing, uint8_t(whiteToMove), 0, uint8_t(others),
+                           {},          {}};
+        for (int i = 0; i < others; ++i) p.code[i] = m.codes[i], p.square[i] = s.square[i];
+        const BitbaseSlot slot = bitbaseSlot(p, true);
+        // The reader turns a pawnless board whose white king stands on the
+        // diagonal with the black king above it.
+        bool canonical = m.pawns || s.whiteKing % 9 != 0 || (s.blackKing >> 3) <= (s.blackKing & 7);
+        for (int i = 1; i < others; ++i)
+          if (m.codes[i] == m.codes[i - 1] && s.square[i] < s.square[i - 1]) canonical = false;
+        if (canonical) {
+          ASSERT_EQ(slot.segment, segment) << index;
+          ASSERT_EQ(slot.index, index) << segment;
+          ++same;
+          continue;
+        }
+        BbSquares back;
+        ASSERT_TRUE(bbDecodeIndex(m, slot.segment, slot.index, back));
+        ASSERT_TRUE(sameUnderSymmetry(m, s, back)) << segment << " " << index;
+        ++turned;
+      }
+    EXPECT_GT(same, 1000u);
+    if (!m.pawns || like) {
+      EXPECT_GT(turned, 0u);
+    }
+  }
+}
+
+TEST(BitbaseGenerate, MaterialNamesPutTheStrongerSideFirst) {
+  const struct {
+    const char* given;
+    const char* name;  // "" when refused
+  } cases[] = {
+      {"kqk", "kqk"},     {"kkq", "kqk"},   {"krkq", "kqkr"},   {"kpkn", "knkp"}, {"kbqk", "kqbk"},
+      {"kpkpp", "kppkp"}, {"kbkb", "kbkb"}, {"krkbn", "kbnkr"}, {"kk", ""},       {"kqqkqq", ""},
+      {"kqq", ""},        {"kxk", ""},      {"qkk", ""},        {"kqkqk", ""},
+  };
+  for (const auto& c : cases) {
+    BbMaterial m;
+    const bool ok = bbMaterialOf(c.given, m);
+    EXPECT_EQ(ok, c.name[0] != '\0') << c.given;
+    if (ok) {
+      EXPECT_EQ(m.name, c.name) << c.given;
+    }
+  }
+  // Every material of 3 to 5 pieces, once, and each has its tables.
+  initTbRecords();
+  const size_t expected[] = {5, 30, 110};
+  for (int pieces = 3; pieces <= 5; ++pieces) {
+    const std::vector<std::string> names = bbMaterialNames(pieces);
+    EXPECT_EQ(names.size(), expected[pieces - 3]);
+    for (const std::string& name : names) EXPECT_NE(tbRecordByName(name.c_str()), 0) << name;
+  }
+}
+
+TEST(BitbaseGenerate, FileHoldsEverySegmentOfBothSidesAndTheListNamesEachFile) {
+  generated("kqk");
+  const BbMaterial m = generated("kbbk");
+  std::ifstream in(fileOf(m.name), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<TbeEntry> entries;
+  ASSERT_TRUE(parseTbeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries));
+  const char* names[] = {"kbbk.wtm0w", "kbbk.wtm1w", "kbbk.wtm2w",
+                         "kbbk.btm0w", "kbbk.btm1w", "kbbk.btm2w"};
+  ASSERT_EQ(entries.size(), 6u);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].name, names[i]);
+    EXPECT_TRUE(segmentIsSound(entries[i].segment));
+    EXPECT_EQ(entries[i].segment.levels.size(), 20u);
+  }
+
+  std::string error;
+  std::filesystem::create_directory(bitbaseFolder() + "/not-a-file.tbe");
+  ASSERT_TRUE(writeBasesList(bitbaseFolder(), error)) << error;
+  std::ifstream list(bitbaseFolder() + "/bases.ini");
+  std::stringstream text;
+  text << list.rdbuf();
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(bitbaseFolder()))
+    if (e.is_regular_file() && e.path().extension() == ".tbe")
+      files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  std::string want;
+  for (const std::string& f : files) want += f + "\n";
+  EXPECT_EQ(text.str(), want);
+  EXPECT_NE(want.find("kbbk.tbe\n"), std::string::npos);
+  EXPECT_LT(want.find("kbbk.tbe\n"), want.find("kqk.tbe\n"));
+}
+
+}  // namespace
