@@ -12,7 +12,7 @@ FUZZ_SLOW_TARGETS := fuzz_tablebase
 FUZZ_SLOW_RUNS ?= 3000
 FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book fuzz_pgn fuzz_learning fuzz_tablebase fuzz_compressed fuzz_bitbase
 
-.PHONY: all deps release run book test unit-test fuzz-smoke debug fuzz fuzz-run clean
+.PHONY: all deps release run book bitbases test unit-test fuzz-smoke debug fuzz fuzz-run clean
 
 all: release
 
@@ -31,6 +31,11 @@ run: release
 POLYGLOT_BOOK ?= /usr/share/games/gnuchess/book.bin
 book: release
 	./$(RELEASE_DIR)/quenwald book import-polyglot $(POLYGLOT_BOOK) quenwald.pbk
+
+# The 3- and 4-piece bitbases in quenwaldbases/, where the engine looks by
+# default; the distance-to-mate tables they come from stay in tb/.
+bitbases: release
+	./$(RELEASE_DIR)/quenwald bitbase generate all3 all4 --dir quenwaldbases --tb-dir tb
 
 test: unit-test fuzz-smoke
 

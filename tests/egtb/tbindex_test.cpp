@@ -7,21 +7,12 @@
 #include <random>
 #include <string>
 
+#include "board_fixture.h"
 #include "egtb/tbindex.h"
 
 namespace {
 
 int square(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-// Symmetries of the board: bit 0 turns files, bit 1 ranks, bit 2 then
-// swaps files and ranks.
-int image(int g, int s) {
-  int f = s & 7, r = s >> 3;
-  if (g & 1) f = 7 - f;
-  if (g & 2) r = 7 - r;
-  if (g & 4) std::swap(f, r);
-  return f + 8 * r;
-}
 
 constexpr int Transpose = 4, AntiTranspose = 7;
 
@@ -44,7 +35,7 @@ struct Table {
   int secondKing() const { return int(std::strchr(name + 1, 'k') - name); }
 
   void turn(int g, const uint8_t* from, uint8_t* to) const {
-    for (int i = 0; i < count; ++i) to[i] = uint8_t(image(g, from[i]));
+    for (int i = 0; i < count; ++i) to[i] = uint8_t(boardImage(g, from[i]));
   }
 
   // Squares of `a` and `b` agree up to the order of like pieces.
@@ -88,7 +79,7 @@ struct Table {
     for (int g = 0; g < 8 && !found; ++g) {
       if (pawns && g > 1) break;
       turn(g, sq, turned);
-      const int turnedEp = ep == TbNoEnPassant ? ep : image(g, ep);
+      const int turnedEp = ep == TbNoEnPassant ? ep : boardImage(g, ep);
       found = samePlacement(turned, back) && turnedEp == backEp;
     }
     if (!found) return describe(sq, ep) + ": stored as " + describe(back, backEp);
@@ -111,7 +102,7 @@ struct Table {
     for (int g : {1, 2, Transpose}) {
       if (pawns && g != 1) break;
       turn(g, sq, turned);
-      const uint64_t i = tbIndex(record, side, turned, ep == TbNoEnPassant ? ep : image(g, ep));
+      const uint64_t i = tbIndex(record, side, turned, ep == TbNoEnPassant ? ep : boardImage(g, ep));
       if (i != index && i != reflected)
         return describe(sq, ep) + ": image " + std::to_string(g) + " has another index";
     }

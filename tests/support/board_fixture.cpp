@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "board/legalmoves.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
@@ -61,4 +63,12 @@ Move findMove(PlyState& ps, const std::string& text) {
     if (uci(m) == text) return m;
   ADD_FAILURE() << "no legal move " << text;
   return 0;
+}
+
+int boardImage(int symmetry, int s) {
+  int f = s & 7, r = s >> 3;
+  if (symmetry & 1) f = 7 - f;
+  if (symmetry & 2) r = 7 - r;
+  if (symmetry & 4) std::swap(f, r);
+  return f + 8 * r;
 }

@@ -21,3 +21,7 @@ std::vector<Move> legalMoves(PlyState& ps);
 std::string uci(Move m);
 std::vector<std::string> uci(const std::vector<Move>& moves);
 Move findMove(PlyState& ps, const std::string& text);
+
+// Square s (0 = a1) under one of the eight symmetries of the board: bit 0
+// turns the files, bit 1 the ranks, bit 2 then swaps files and ranks.
+int boardImage(int symmetry, int s);

@@ -14,6 +14,7 @@
 
 #include "../tables_fixture.h"
 #include "board/types.h"
+#include "board_fixture.h"
 #include "egtb/bitbase/bbgenerate.h"
 #include "egtb/bitbase/bbindex.h"
 #include "egtb/bitbase/datasets.h"
@@ -129,23 +130,15 @@ ModelPosition modelOf(const BbMaterial& m, const BbSquares& s, bool whiteToMove)
   return p;
 }
 
-int image(int g, int s) {
-  int f = s & 7, r = s >> 3;
-  if (g & 1) f = 7 - f;
-  if (g & 2) r = 7 - r;
-  if (g & 4) std::swap(f, r);
-  return f + 8 * r;
-}
-
 // Whether `b` is `a` seen under a symmetry of the board (with pawns only
 // the mirror of files), like pieces in any order.
 bool sameUnderSymmetry(const BbMaterial& m, const BbSquares& a, const BbSquares& b) {
   const int others = m.pieces - 2;
   for (int g = 0; g < (m.pawns ? 2 : 8); ++g) {
-    if (image(g, a.whiteKing) != b.whiteKing || image(g, a.blackKing) != b.blackKing) continue;
+    if (boardImage(g, a.whiteKing) != b.whiteKing || boardImage(g, a.blackKing) != b.blackKing) continue;
     std::vector<std::pair<int, int>> x, y;
     for (int i = 0; i < others; ++i) {
-      x.emplace_back(m.codes[i], image(g, a.square[i]));
+      x.emplace_back(m.codes[i], boardImage(g, a.square[i]));
       y.emplace_back(m.codes[i], b.square[i]);
     }
     std::sort(x.begin(), x.end());

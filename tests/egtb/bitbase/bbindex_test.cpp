@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "board_fixture.h"
+
 namespace {
 
 int square(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
@@ -101,20 +103,11 @@ TEST(BitbaseIndex, ColoursGoToTheStrongerSide) {
   EXPECT_EQ(p.whiteKing, square("b4"));
 }
 
-// Board symmetries: bit 0 files, bit 1 ranks, bit 2 then transposes.
-int image(int g, int s) {
-  int f = s & 7, r = s >> 3;
-  if (g & 1) f = 7 - f;
-  if (g & 2) r = 7 - r;
-  if (g & 4) std::swap(f, r);
-  return f + 8 * r;
-}
-
 BitbasePlacement turnedImage(const BitbasePlacement& p, int g) {
   BitbasePlacement q = p;
-  q.whiteKing = uint8_t(image(g, p.whiteKing));
-  q.blackKing = uint8_t(image(g, p.blackKing));
-  for (int i = 0; i < p.count; ++i) q.square[i] = uint8_t(image(g, p.square[i]));
+  q.whiteKing = uint8_t(boardImage(g, p.whiteKing));
+  q.blackKing = uint8_t(boardImage(g, p.blackKing));
+  for (int i = 0; i < p.count; ++i) q.square[i] = uint8_t(boardImage(g, p.square[i]));
   return q;
 }
 
