@@ -13,9 +13,15 @@ constexpr uint32_t DontCareNode = 0xFFFFFFFFu;
 constexpr uint64_t EmptyKey = ~uint64_t(0);  // (don't care, don't care) is never a node
 constexpr uint32_t NoLink = 0xFFFFFFFFu;
 // Sifting goes round every bit at most this often, and stops once a round
-// gains less than this share.
+// gains less than this share. A bit is not tried on the lowest levels of a
+// large segment, where one trial costs most and small diagrams hardly ever
+// put a moved bit.
 constexpr int SiftRounds = 3;
 constexpr int SiftGainPercent = 1;
+constexpr int SiftInputBitsMax = 21;
+// Orders sifting starts from; the smallest result is kept.
+enum StartOrder { GreedyStart, ReversedStart, ReversedInterleavedStart, StartOrders };
+constexpr int SquareBits = 6;
 
 using NodePair = std::pair<uint32_t, uint32_t>;
 
@@ -327,11 +333,11 @@ void greedyOrder(Chain& c) {
 }
 
 // Moves one bit to the level where the diagram comes out smallest, trying
-// every level from `lowest` up. The node counts of each trial follow from
+// every level from `lowest` up (and the level it is on). The node counts of each trial follow from
 // the reduction without that bit: a level's nodes are the distinct parts
 // of the values over the bits tested up to it, whatever their order below.
 // True when the bit moved.
-bool siftVariable(Chain& c, int variable) {
+bool siftVariable(Chain& c, int variable, int lowest) {
   const int bits = c.bits;
   const int from = int(std::find(c.order.begin(), c.order.end(), variable) - c.order.begin());
   std::vector<int> rest = c.order;
@@ -342,6 +348,10 @@ bool siftVariable(Chain& c, int variable) {
   for (int l = 0; l < from; ++l) without[size_t(l)] = c.nodes[size_t(l)];
   uint32_t tested = 0;
   for (int l = 0; l < from; ++l) {
+    if (l < lowest) {
+      tested |= uint32_t(1) << rest[size_t(l)];
+      continue;
+    }
     with[size_t(l)] = reduceAny(
         c.values, c.inputs[size_t(l)], l, size_t(1) << (bits - l), positionAmong(tested, variable),
         l == 0 ? 3 : without[size_t(l - 1)], c.table, nullptr, DontCareNode);
@@ -367,7 +377,7 @@ bool siftVariable(Chain& c, int variable) {
   int best = from;
   uint64_t bestBits = estimatedBits(c.nodes);
   std::vector<uint32_t> trial(static_cast<size_t>(bits));
-  for (int q = 0; q < bits; ++q) {
+  for (int q = std::min(lowest, from); q < bits; ++q) {
     for (int l = 0; l < bits; ++l) trial[size_t(l)] = l < q ? without[size_t(l)] : with[size_t(l)];
     const uint64_t b = estimatedBits(trial);
     if (b < bestBits) bestBits = b, best = q;
@@ -388,27 +398,58 @@ bool siftVariable(Chain& c, int variable) {
 
 }  // namespace
 
-void chooseOrder(const uint8_t* values, int bits, uint8_t* permutation) {
-  Chain c;
-  c.values = values;
-  c.bits = bits;
-  c.order.assign(size_t(bits), 0);
-  c.inputs.resize(static_cast<size_t>(bits));
-  c.nodes.assign(size_t(bits), 0);
-  greedyOrder(c);
+namespace {
+
+void startOrder(Chain& c, StartOrder start) {
+  if (start == GreedyStart) {
+    greedyOrder(c);
+    return;
+  }
+  // Reversed: the top tests the lowest index bits, the last piece's file.
+  // Interleaved: like bits of every square side by side, the highest
+  // (ranks) at the bottom.
+  for (int l = 0; l < c.bits; ++l) c.order[size_t(l)] = l;
+  if (start == ReversedInterleavedStart)
+    std::stable_sort(c.order.begin(), c.order.end(),
+                     [](int a, int b) { return a % SquareBits < b % SquareBits; });
+  std::reverse(c.order.begin(), c.order.end());
+  c.rebuild(0);
+}
+
+void sift(Chain& c) {
+  const int lowest = std::max(0, c.bits - SiftInputBitsMax);
   for (int round = 0; round < SiftRounds; ++round) {
     const uint64_t before = estimatedBits(c.nodes);
     // Widest levels first.
     std::vector<int> byWidth(c.order);
-    std::vector<uint32_t> width(static_cast<size_t>(bits));
-    for (int l = 0; l < bits; ++l) width[size_t(c.order[size_t(l)])] = c.nodes[size_t(l)];
+    std::vector<uint32_t> width(static_cast<size_t>(c.bits));
+    for (int l = 0; l < c.bits; ++l) width[size_t(c.order[size_t(l)])] = c.nodes[size_t(l)];
     std::stable_sort(byWidth.begin(), byWidth.end(),
                      [&](int a, int b) { return width[size_t(a)] > width[size_t(b)]; });
-    for (const int v : byWidth) siftVariable(c, v);
+    for (const int v : byWidth) siftVariable(c, v, lowest);
     if (estimatedBits(c.nodes) * 100 > before * (100 - SiftGainPercent)) break;
   }
+}
+
+}  // namespace
+
+void chooseOrder(const uint8_t* values, int bits, uint8_t* permutation) {
+  Chain c;
+  c.values = values;
+  c.bits = bits;
+  c.order.assign(static_cast<size_t>(bits), 0);
+  c.inputs.resize(static_cast<size_t>(bits));
+  c.nodes.assign(static_cast<size_t>(bits), 0);
+  std::vector<int> best;
+  uint64_t bestBits = 0;
+  for (int start = 0; start < StartOrders; ++start) {
+    startOrder(c, StartOrder(start));
+    sift(c);
+    const uint64_t b = estimatedBits(c.nodes);
+    if (best.empty() || b < bestBits) best = c.order, bestBits = b;
+  }
   identityPermutation(permutation);
-  for (int l = 0; l < bits; ++l) permutation[c.order[size_t(l)]] = uint8_t(l);
+  for (int l = 0; l < bits; ++l) permutation[best[size_t(l)]] = uint8_t(l);
 }
 
 BitbaseSegment buildSmallDiagram(const uint8_t* values, int bits) {

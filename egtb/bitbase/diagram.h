@@ -26,10 +26,12 @@ void identityPermutation(uint8_t* permutation);
 // Bytes the segment takes in a file, its entry name aside.
 uint64_t segmentBytes(const BitbaseSegment& segment);
 
-// A bit order for `values`: grown from the bottom, each level taking the
-// index bit that leaves the fewest nodes on it, then sifted (each bit moved
-// to the level where the diagram comes out smallest) for up to three rounds
-// while a round still gains. Some 3 * bits passes over the values.
+// A bit order for `values`: from three starting orders (grown from the
+// bottom, each level taking the index bit that leaves the fewest nodes on
+// it; the index bits reversed; and reversed with like bits of the squares
+// side by side), each sifted (every bit moved to the level where the
+// diagram comes out smallest) for up to three rounds while a round still
+// gains, the smallest kept. Some 10 * bits passes over the values.
 void chooseOrder(const uint8_t* values, int bits, uint8_t* permutation);
 
 // The smaller of the diagrams under the chosen order and under the
