@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "egtb/bitbase/bbgenerate.h"
+#include "egtb/bitbase/bbload.h"
 #include "egtb/bitbase/datasets.h"
 #include "egtb/bitbase/segment.h"
 #include "egtb/tbindex.h"
@@ -19,8 +20,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: quenwald bitbase generate NAME... [--dir DIR] [--tb-dir DIR]   (NAME: kqkr, "
-               "..., all3, all4, all5)\n"
+               "usage: quenwald bitbase generate NAME... [--dir DIR] [--tb-dir DIR] [--one-side]\n"
+               "                                        (NAME: kqkr, ..., all3, all4, all5)\n"
                "       quenwald bitbase verify NAME... [--dir DIR] [--tb-dir DIR]\n");
   return 2;
 }
@@ -89,21 +90,23 @@ void onSegment(void* context, const std::string& entry, uint64_t bytes, const ui
 }
 
 int generateCommand(const std::vector<BbMaterial>& materials, const std::string& dir,
-                    const std::string& tbDir) {
+                    const std::string& tbDir, BbSides sides) {
   if (!folderReady(dir) || !folderReady(tbDir)) return 2;
   for (const BbMaterial& m : materials) {
     Totals totals;
     const BbGenerateReport report{{onTables, onTablePass, nullptr, nullptr}, onSegment, &totals};
     const int64_t start = tickUs();
     std::string error;
-    if (!generateBitbase(m, dir, tbDir, report, error)) {
+    int kept = 2;
+    if (!generateBitbase(m, dir, tbDir, sides, report, &kept, error)) {
       std::fprintf(stderr, "quenwald: %s\n", error.c_str());
       return 1;
     }
     uint64_t bytes = 0;
     fileSize(dir + "/" + m.name + ".tbe", bytes);
-    std::printf("%-10s bytes %llu  wins %llu  draws %llu  losses %llu  seconds %.1f\n",
-                (m.name + ".tbe").c_str(), static_cast<unsigned long long>(bytes),
+    static const char* const Kept[] = {"black to move", "white to move", "both sides"};
+    std::printf("%-10s bytes %llu  %s  wins %llu  draws %llu  losses %llu  seconds %.1f\n",
+                (m.name + ".tbe").c_str(), static_cast<unsigned long long>(bytes), Kept[kept],
                 static_cast<unsigned long long>(totals.verdicts[0]),
                 static_cast<unsigned long long>(totals.verdicts[1]),
                 static_cast<unsigned long long>(totals.verdicts[2]),
@@ -200,10 +203,12 @@ int verifyCommand(const std::vector<BbMaterial>& materials, const std::string& d
                   const std::string& tbDir) {
   if (!folderReady(tbDir)) return 2;
   uint64_t disagreements = 0;
+  // The whole folder, as the engine would load it: a file that holds one
+  // side to move answers the other through captures into other materials.
+  loadBitbaseSet(dir.c_str(), nullptr, nullptr);
   for (const BbMaterial& m : materials) {
     std::vector<ProbeInput> sample;
     const std::string path = dir + "/" + m.name + ".tbe";
-    UnloadAll();
     if (GetChecksumCond(path.c_str()) != 0 || LoadDataset(path.c_str()) != 1) {
       std::fprintf(stderr, "quenwald: %s cannot be loaded\n", path.c_str());
       return 1;
@@ -261,11 +266,12 @@ int runBitbaseTool(int argc, const char* const* argv) {
   const std::string command = args.items.front();
   args.items.erase(args.items.begin());
   std::string dir = "quenwaldbases", tbDir = "tb";
+  const BbSides sides = takeFlag(args, "--one-side") ? BbSides::Smaller : BbSides::Both;
   if (takeValue(args, "--dir", dir) < 0 || takeValue(args, "--tb-dir", tbDir) < 0) return usage();
   if (args.items.empty()) return usage();
   std::vector<BbMaterial> materials;
   if (!materialsOf(args.items, materials)) return 2;
-  if (command == "generate") return generateCommand(materials, dir, tbDir);
+  if (command == "generate") return generateCommand(materials, dir, tbDir, sides);
   if (command == "verify") return verifyCommand(materials, dir, tbDir);
   return usage();
 }

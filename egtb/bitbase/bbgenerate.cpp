@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "egtb/bitbase/bbindex.h"
 #include "egtb/bitbase/diagram.h"
 #include "egtb/bitbase/segment.h"
 #include "egtb/bitbase/tbefile.h"
@@ -43,6 +44,16 @@ std::string materialName(const int* white, const int* black) {
 std::string joinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// Whether the reader asks for this index: it turns the board and puts like
+// pieces in square order before indexing, so any other form of a position
+// never reaches the file and its value is free.
+bool readerAsks(const BbMaterial& m, int segment, uint32_t index, const BbSquares& s) {
+  BitbasePlacement p{s.whiteKing, s.blackKing, 1, 0, uint8_t(m.pieces - 2), {}, {}};
+  for (int i = 0; i < p.count; ++i) p.code[i] = m.codes[i], p.square[i] = s.square[i];
+  const BitbaseSlot slot = bitbaseSlot(p, true);
+  return slot.segment == segment && slot.index == index;
 }
 
 // All multisets of `size` letters, as counts.
@@ -195,7 +206,7 @@ bool bbSegmentValues(const BbMaterial& m, const BbTables& t, bool whiteToMove, i
   values.resize(size);
   BbSquares s;
   for (uint32_t index = 0; index < size; ++index) {
-    if (!bbDecodeIndex(m, segment, index, s)) {
+    if (!bbDecodeIndex(m, segment, index, s) || !readerAsks(m, segment, index, s)) {
       values[index] = BitbaseDontCare;
       continue;
     }
@@ -215,30 +226,39 @@ std::string bbEntryName(const BbMaterial& m, bool whiteToMove, int segment) {
 }
 
 bool generateBitbase(const BbMaterial& m, const std::string& dir, const std::string& tbDir,
-                     const BbGenerateReport& report, std::string& error) {
+                     BbSides sides, const BbGenerateReport& report, int* kept,
+                     std::string& error) {
   BbTables tables;
   if (!loadBbTables(m, tbDir, report.tables, tables, error)) return false;
   const int bits = bbIndexBits(m);
-  std::vector<TbeEntry> entries;
+  std::vector<TbeEntry> entries[2];  // Black, White to move
+  uint64_t bytes[2] = {};
   std::vector<uint8_t> values;
   for (const bool whiteToMove : {true, false})
     for (int segment = 0; segment < bbSegmentCount(m); ++segment) {
       if (!bbSegmentValues(m, tables, whiteToMove, segment, values, error)) return false;
       TbeEntry entry{bbEntryName(m, whiteToMove, segment), buildSmallDiagram(values.data(), bits)};
+      bytes[whiteToMove] += segmentBytes(entry.segment);
       if (report.segment) {
         uint64_t verdicts[3] = {};
         for (const uint8_t v : values)
           if (v != BitbaseDontCare) ++verdicts[v];
         report.segment(report.context, entry.name, segmentBytes(entry.segment), verdicts);
       }
-      entries.push_back(std::move(entry));
+      entries[whiteToMove].push_back(std::move(entry));
     }
-  const std::string bytes = tbeFileBytes(entries);
-  if (bytes.empty()) {
+  const int keep = sides == BbSides::Both ? 2 : bytes[1] <= bytes[0] ? 1 : 0;
+  if (kept) *kept = keep;
+  std::vector<TbeEntry> all;
+  for (const int side : {1, 0})
+    if (keep == 2 || keep == side)
+      for (TbeEntry& e : entries[side]) all.push_back(std::move(e));
+  const std::string file = tbeFileBytes(all);
+  if (file.empty()) {
     error = m.name + ": the file cannot be put together";
     return false;
   }
-  return writeFileReplacing(joinPath(dir, m.name + ".tbe"), bytes, error);
+  return writeFileReplacing(joinPath(dir, m.name + ".tbe"), file, error);
 }
 
 bool writeBasesList(const std::string& dir, std::string& error) {

@@ -6,9 +6,9 @@
 // An index names its position directly: the white king's number K in the
 // indexed region (a1-d1-d4 triangle without pawns, files a-d with them),
 // the black king's square, then the other pieces' squares by bitbase code.
-// Indexes of positions in another orientation or with like pieces in
-// another order carry the true verdict too, so the file answers for a
-// position however the reader turned it.
+// Indexes the reader never forms (a position in another orientation, like
+// pieces out of square order) are don't-care: the diagrams come out
+// smaller, and the reader's orientation rules are the generator's too.
 #pragma once
 
 #include <cstdint>
@@ -87,10 +87,18 @@ bool bbSegmentValues(const BbMaterial& m, const BbTables& t, bool whiteToMove, i
 // "krpkr.wtm3w": the entry name of a segment.
 std::string bbEntryName(const BbMaterial& m, bool whiteToMove, int segment);
 
+// Which sides to move a file holds: both, or only the one whose diagrams
+// come out smaller. The reader answers a missing side from the positions
+// after each move, about as many probes as there are moves, and its
+// captures need the smaller materials' files loaded too.
+enum class BbSides { Both, Smaller };
+
 // Writes DIR/NAME.tbe for the material (through a temporary file renamed
-// over it), tables read from (or made in) `tbDir`.
+// over it), tables read from (or made in) `tbDir`. `kept` (may be null)
+// gets 2 for both sides, else 1 when White to move was kept, 0 for Black.
 bool generateBitbase(const BbMaterial& m, const std::string& dir, const std::string& tbDir,
-                     const BbGenerateReport& report, std::string& error);
+                     BbSides sides, const BbGenerateReport& report, int* kept,
+                     std::string& error);
 
 // Writes DIR/bases.ini: every .tbe file in the folder, one name a line,
 // sorted.

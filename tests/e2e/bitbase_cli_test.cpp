@@ -68,6 +68,23 @@ TEST_F(BitbaseCli, GenerateWritesTheFileAndTheListAndVerifyAgreesEverywhere) {
   EXPECT_NE(lines[0].find(std::string(KpkChecked) + "0 "), std::string::npos) << lines[0];
 }
 
+TEST_F(BitbaseCli, OneSidedFileStillAnswersEveryPosition) {
+  SessionResult r =
+      runSession({"bitbase", "generate", "kpk", "--dir", bases, "--tb-dir", tables, "--one-side"},
+                 "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("white to move"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(KpkCounts), std::string::npos) << r.out;
+  const std::string bytes = contentOf(fs::path(bases) / "kpk.tbe");
+  std::vector<TbeEntry> entries;
+  ASSERT_TRUE(parseTbeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "kpk.wtm0w");
+  r = run("verify", "kpk");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(std::string(KpkChecked) + "0 "), std::string::npos) << r.out;
+}
+
 TEST_F(BitbaseCli, VerifyCountsEveryPositionAWrongFileAnswersWrongly) {
   // A kpk file that says "the side to move wins" everywhere: right only
   // for White's wins.

@@ -54,7 +54,9 @@ BbMaterial generated(const char* name) {
   if (!std::filesystem::exists(fileOf(m.name))) {
     std::string error;
     const BbGenerateReport quiet{{nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr};
-    EXPECT_TRUE(generateBitbase(m, bitbaseFolder(), generatedFolder(), quiet, error)) << error;
+    EXPECT_TRUE(generateBitbase(m, bitbaseFolder(), generatedFolder(), BbSides::Both, quiet,
+                                nullptr, error))
+        << error;
   }
   return m;
 }
@@ -73,20 +75,15 @@ int bitbaseCode(int piece) {
   return colorOf(piece) == 0 ? code : code + 6;
 }
 
-// Every legal position of the material's tables (either side to move, no
-// en-passant right), seen mirrored or not, probed through the loaded file
-// and compared with the tables' verdict.
-void expectFileAnswersAsTables(const char* name) {
-  SCOPED_TRACE(name);
-  const BbMaterial m = generated(name);
-  UnloadAll();
-  ASSERT_EQ(GetChecksumCond(fileOf(m.name).c_str()), 0);
-  ASSERT_EQ(LoadDataset(fileOf(m.name).c_str()), 1);
+// Every `stride`-th legal position of the material's tables (either side
+// to move, no en-passant right), seen mirrored or not, probed through what
+// is loaded and compared with the tables' verdict.
+void expectLoadedAnswersAsTables(const BbMaterial& m, uint64_t stride) {
   const int record = tbRecordByName(m.name.c_str());
   ASSERT_NE(record, 0);
   uint64_t checked = 0, wrong = 0;
   for (int side = 0; side < 2; ++side)
-    for (uint64_t index = 0; index < tbRecord(record).size[side]; ++index) {
+    for (uint64_t index = 0; index < tbRecord(record).size[side]; index += stride) {
       ModelPosition p;
       if (!modelAt(record, side, index, p) || p.ep >= 0 || !modelLegal(p)) continue;
       const int want = verdictOf(modelByte(p));
@@ -110,6 +107,15 @@ void expectFileAnswersAsTables(const char* name) {
     }
   EXPECT_EQ(wrong, 0u);
   EXPECT_GT(checked, 40000u);
+}
+
+void expectFileAnswersAsTables(const char* name) {
+  SCOPED_TRACE(name);
+  const BbMaterial m = generated(name);
+  UnloadAll();
+  ASSERT_EQ(GetChecksumCond(fileOf(m.name).c_str()), 0);
+  ASSERT_EQ(LoadDataset(fileOf(m.name).c_str()), 1);
+  expectLoadedAnswersAsTables(m, 1);
   UnloadAll();
 }
 
@@ -119,6 +125,44 @@ TEST(BitbaseGenerate, EveryThreePieceFileAnswersAsTheTables) {
 
 TEST(BitbaseGenerate, AFourPieceFileAnswersAsTheTables) {
   expectFileAnswersAsTables("kqkr");  // three segments a side, a piece each side
+}
+
+// A file of one side to move: Black's answers in kqkr come from its moves,
+// into kqkr's White-to-move data and, by captures, into kqk and krk (the
+// latter with colours exchanged).
+TEST(BitbaseGenerate, AOneSidedFileAnswersTheOtherSideFromItsMoves) {
+  const BbMaterial m = generated("kqkr");
+  generated("kqk");
+  generated("krk");
+  Folder one;
+  const BbGenerateReport quiet{{nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr};
+  std::string error;
+  int kept = -1;
+  ASSERT_TRUE(
+      generateBitbase(m, one.path, generatedFolder(), BbSides::Smaller, quiet, &kept, error))
+      << error;
+  const std::string path = one.path + "/kqkr.tbe";
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<TbeEntry> entries;
+  ASSERT_TRUE(parseTbeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries));
+  ASSERT_EQ(kept, 1);  // the queen's side to move: almost all wins, the smaller diagrams
+  ASSERT_EQ(entries.size(), 3u);
+  for (const TbeEntry& e : entries) EXPECT_NE(e.name.find(".wtm"), std::string::npos) << e.name;
+  EXPECT_LT(bytes.size() * 2, std::filesystem::file_size(fileOf(m.name)));
+
+  UnloadAll();
+  for (const std::string& file : {path, fileOf("kqk"), fileOf("krk")})
+    ASSERT_EQ(LoadDataset(file.c_str()), 1) << file;
+  expectLoadedAnswersAsTables(m, 7);
+  // White Kc1 Qe4, Black Kh8 Re8, Black to move: Rxe4 wins. Without the
+  // file of the capture's material that answer is unknown, never wrong.
+  EXPECT_EQ(Probe4(2, 63, 0, 0, BbWhiteQueen, 28, BbBlackRook, 60), BitbaseWin);
+  UnloadAll();
+  ASSERT_EQ(LoadDataset(path.c_str()), 1);
+  ASSERT_EQ(LoadDataset(fileOf("kqk").c_str()), 1);
+  EXPECT_EQ(Probe4(2, 63, 0, 0, BbWhiteQueen, 28, BbBlackRook, 60), BitbaseUnknown);
+  UnloadAll();
 }
 
 // A decoded placement as the fixture's model sees it: colour 0 White.
