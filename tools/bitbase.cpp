@@ -78,13 +78,7 @@ void onTablePass(void*, int record, int pass, int percent) {
                what.c_str(), percent, terminal ? "  " : "\n");
 }
 
-struct Totals {
-  uint64_t verdicts[3] = {};
-};
-
-void onSegment(void* context, const std::string& entry, uint64_t bytes, const uint64_t* verdicts) {
-  Totals& t = *static_cast<Totals*>(context);
-  for (int v = 0; v < 3; ++v) t.verdicts[v] += verdicts[v];
+void onSegment(void*, const std::string& entry, uint64_t bytes) {
   if (errorIsTerminal()) std::fprintf(stderr, "\r%40s\r", "");
   std::fprintf(stderr, "%s: %llu bytes\n", entry.c_str(), static_cast<unsigned long long>(bytes));
 }
@@ -93,23 +87,27 @@ int generateCommand(const std::vector<BbMaterial>& materials, const std::string&
                     const std::string& tbDir, BbSides sides) {
   if (!folderReady(dir) || !folderReady(tbDir)) return 2;
   for (const BbMaterial& m : materials) {
-    Totals totals;
-    const BbGenerateReport report{{onTables, onTablePass, nullptr, nullptr}, onSegment, &totals};
+    const BbGenerateReport report{{onTables, onTablePass, nullptr, nullptr}, onSegment, nullptr};
     const int64_t start = tickUs();
     std::string error;
-    int kept = 2;
-    if (!generateBitbase(m, dir, tbDir, sides, report, &kept, error)) {
+    BbGenerated g;
+    if (!generateBitbase(m, dir, tbDir, sides, report, g, error)) {
       std::fprintf(stderr, "quenwald: %s\n", error.c_str());
       return 1;
     }
     uint64_t bytes = 0;
     fileSize(dir + "/" + m.name + ".tbe", bytes);
-    static const char* const Kept[] = {"black to move", "white to move", "both sides"};
+    // "wtm b": White to move, indexed from Black's king.
+    std::string held;
+    for (const int side : {1, 0})
+      if (g.side[side])
+        held += std::string(held.empty() ? "" : " ") + (side ? "wtm " : "btm ") +
+                (g.blackReference[side] ? "b" : "w");
     std::printf("%-10s bytes %llu  %s  wins %llu  draws %llu  losses %llu  seconds %.1f\n",
-                (m.name + ".tbe").c_str(), static_cast<unsigned long long>(bytes), Kept[kept],
-                static_cast<unsigned long long>(totals.verdicts[0]),
-                static_cast<unsigned long long>(totals.verdicts[1]),
-                static_cast<unsigned long long>(totals.verdicts[2]),
+                (m.name + ".tbe").c_str(), static_cast<unsigned long long>(bytes), held.c_str(),
+                static_cast<unsigned long long>(g.verdicts[0]),
+                static_cast<unsigned long long>(g.verdicts[1]),
+                static_cast<unsigned long long>(g.verdicts[2]),
                 double(tickUs() - start) / 1e6);
     std::fflush(stdout);
   }

@@ -49,10 +49,11 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 // Whether the reader asks for this index: it turns the board and puts like
 // pieces in square order before indexing, so any other form of a position
 // never reaches the file and its value is free.
-bool readerAsks(const BbMaterial& m, int segment, uint32_t index, const BbSquares& s) {
+bool readerAsks(const BbMaterial& m, int segment, uint32_t index, const BbSquares& s,
+                bool blackReference) {
   BitbasePlacement p{s.whiteKing, s.blackKing, 1, 0, uint8_t(m.pieces - 2), {}, {}};
   for (int i = 0; i < p.count; ++i) p.code[i] = m.codes[i], p.square[i] = s.square[i];
-  const BitbaseSlot slot = bitbaseSlot(p, true);
+  const BitbaseSlot slot = bitbaseSlot(p, !blackReference);
   return slot.segment == segment && slot.index == index;
 }
 
@@ -125,20 +126,22 @@ int bbIndexBits(const BbMaterial& m) {
   return m.pieces == 3 ? (m.pawns ? 17 : 16) : m.pieces == 4 ? 20 : 26;
 }
 
-bool bbDecodeIndex(const BbMaterial& m, int segment, uint32_t index, BbSquares& out) {
+bool bbDecodeIndex(const BbMaterial& m, int segment, uint32_t index, bool blackReference,
+                   BbSquares& out) {
   const int others = m.pieces - 2;
   // Below the kings: six bits per other piece, the last piece lowest.
   for (int i = others - 1; i >= 0; --i, index >>= 6) out.square[i] = uint8_t(index & 63);
   for (int i = others; i < BbOthersMax; ++i) out.square[i] = 0;
-  out.blackKing = uint8_t(index & 63);
+  uint8_t& reference = blackReference ? out.blackKing : out.whiteKing;
+  (blackReference ? out.whiteKing : out.blackKing) = uint8_t(index & 63);
   const uint32_t king = (m.pieces == 3 ? 0 : 4 * uint32_t(segment)) + (index >> 6);
   if (m.pawns) {
     if (king >= 32) return false;
-    out.whiteKing = uint8_t(8 * (king / 4) + king % 4);
+    reference = uint8_t(8 * (king / 4) + king % 4);
     return true;
   }
   if (king >= 10) return false;
-  out.whiteKing = Triangle[king];
+  reference = Triangle[king];
   return true;
 }
 
@@ -201,18 +204,20 @@ int bbVerdict(const BbMaterial& m, const BbTables& t, bool whiteToMove, const Bb
 }
 
 bool bbSegmentValues(const BbMaterial& m, const BbTables& t, bool whiteToMove, int segment,
-                     std::vector<uint8_t>& values, std::string& error) {
+                     bool blackReference, std::vector<uint8_t>& values, std::string& error) {
   const uint32_t size = uint32_t(1) << bbIndexBits(m);
   values.resize(size);
   BbSquares s;
   for (uint32_t index = 0; index < size; ++index) {
-    if (!bbDecodeIndex(m, segment, index, s) || !readerAsks(m, segment, index, s)) {
+    if (!bbDecodeIndex(m, segment, index, blackReference, s) ||
+        !readerAsks(m, segment, index, s, blackReference)) {
       values[index] = BitbaseDontCare;
       continue;
     }
     const int v = bbVerdict(m, t, whiteToMove, s);
     if (v < 0) {
-      error = bbEntryName(m, whiteToMove, segment) + ": the tables hold no value for index " +
+      error = bbEntryName(m, whiteToMove, segment, blackReference) +
+              ": the tables hold no value for index " +
               std::to_string(index);
       return false;
     }
@@ -221,37 +226,52 @@ bool bbSegmentValues(const BbMaterial& m, const BbTables& t, bool whiteToMove, i
   return true;
 }
 
-std::string bbEntryName(const BbMaterial& m, bool whiteToMove, int segment) {
-  return m.name + (whiteToMove ? ".wtm" : ".btm") + std::to_string(segment) + "w";
+std::string bbEntryName(const BbMaterial& m, bool whiteToMove, int segment, bool blackReference) {
+  return m.name + (whiteToMove ? ".wtm" : ".btm") + std::to_string(segment) +
+         (blackReference ? "b" : "w");
 }
 
 bool generateBitbase(const BbMaterial& m, const std::string& dir, const std::string& tbDir,
-                     BbSides sides, const BbGenerateReport& report, int* kept,
+                     BbSides sides, const BbGenerateReport& report, BbGenerated& out,
                      std::string& error) {
+  out = BbGenerated{};
   BbTables tables;
   if (!loadBbTables(m, tbDir, report.tables, tables, error)) return false;
   const int bits = bbIndexBits(m);
   std::vector<TbeEntry> entries[2];  // Black, White to move
   uint64_t bytes[2] = {};
   std::vector<uint8_t> values;
-  for (const bool whiteToMove : {true, false})
-    for (int segment = 0; segment < bbSegmentCount(m); ++segment) {
-      if (!bbSegmentValues(m, tables, whiteToMove, segment, values, error)) return false;
-      TbeEntry entry{bbEntryName(m, whiteToMove, segment), buildSmallDiagram(values.data(), bits)};
-      bytes[whiteToMove] += segmentBytes(entry.segment);
-      if (report.segment) {
-        uint64_t verdicts[3] = {};
-        for (const uint8_t v : values)
-          if (v != BitbaseDontCare) ++verdicts[v];
-        report.segment(report.context, entry.name, segmentBytes(entry.segment), verdicts);
+  for (const bool whiteToMove : {true, false}) {
+    // Which king indexes best differs from one material and side to the
+    // next; both are tried.
+    for (const bool blackReference : {false, true}) {
+      std::vector<TbeEntry> built;
+      uint64_t sum = 0;
+      for (int segment = 0; segment < bbSegmentCount(m); ++segment) {
+        if (!bbSegmentValues(m, tables, whiteToMove, segment, blackReference, values, error))
+          return false;
+        if (!blackReference)
+          for (const uint8_t v : values)
+            if (v != BitbaseDontCare) ++out.verdicts[v];
+        TbeEntry entry{bbEntryName(m, whiteToMove, segment, blackReference),
+                       buildSmallDiagram(values.data(), bits)};
+        sum += segmentBytes(entry.segment);
+        if (report.segment) report.segment(report.context, entry.name, segmentBytes(entry.segment));
+        built.push_back(std::move(entry));
       }
-      entries[whiteToMove].push_back(std::move(entry));
+      if (!blackReference || sum < bytes[whiteToMove]) {
+        entries[whiteToMove] = std::move(built);
+        bytes[whiteToMove] = sum;
+        out.blackReference[whiteToMove] = blackReference;
+      }
     }
-  const int keep = sides == BbSides::Both ? 2 : bytes[1] <= bytes[0] ? 1 : 0;
-  if (kept) *kept = keep;
+  }
+  for (const int side : {0, 1})
+    out.side[side] = sides == BbSides::Both || bytes[side] < bytes[side ^ 1] ||
+                     (bytes[side] == bytes[side ^ 1] && side == 1);
   std::vector<TbeEntry> all;
   for (const int side : {1, 0})
-    if (keep == 2 || keep == side)
+    if (out.side[side])
       for (TbeEntry& e : entries[side]) all.push_back(std::move(e));
   const std::string file = tbeFileBytes(all);
   if (file.empty()) {

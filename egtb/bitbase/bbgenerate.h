@@ -3,9 +3,11 @@
 // position can stand), each segment's diagram built, and one file NAME.tbe
 // per material written with all of them.
 //
-// An index names its position directly: the white king's number K in the
-// indexed region (a1-d1-d4 triangle without pawns, files a-d with them),
-// the black king's square, then the other pieces' squares by bitbase code.
+// An index names its position directly: the reference king's number K in
+// the indexed region (a1-d1-d4 triangle without pawns, files a-d with
+// them), the other king's square, then the other pieces' squares by
+// bitbase code. The reference is White's king or Black's, one per side to
+// move.
 // Indexes the reader never forms (a position in another orientation, like
 // pieces out of square order) are don't-care: the diagrams come out
 // smaller, and the reader's orientation rules are the generator's too.
@@ -39,10 +41,8 @@ struct BbSquares {
 // What generation tells while it works; every member may be null.
 struct BbGenerateReport {
   TbGenerateReport tables;  // distance-to-mate tables made on the way
-  // One segment is done: its entry name, the diagram's bytes, and the
-  // positions it holds by verdict (win, draw, loss for the side to move).
-  void (*segment)(void* context, const std::string& entry, uint64_t bytes,
-                  const uint64_t* verdicts);
+  // One segment's diagram is built: its entry name and its bytes.
+  void (*segment)(void* context, const std::string& entry, uint64_t bytes);
   void* context;
 };
 
@@ -57,9 +57,10 @@ std::vector<std::string> bbMaterialNames(int pieces);
 int bbSegmentCount(const BbMaterial& m);
 int bbIndexBits(const BbMaterial& m);
 
-// The position an index of `segment` stands for; false when the white
+// The position an index of `segment` stands for; false when the reference
 // king's number lies outside the region (those indexes are don't-care).
-bool bbDecodeIndex(const BbMaterial& m, int segment, uint32_t index, BbSquares& out);
+bool bbDecodeIndex(const BbMaterial& m, int segment, uint32_t index, bool blackReference,
+                   BbSquares& out);
 
 // The distance-to-mate tables of a material, read whole.
 struct BbTables {
@@ -82,10 +83,11 @@ int bbVerdict(const BbMaterial& m, const BbTables& t, bool whiteToMove, const Bb
 // Values of one segment, 2^bbIndexBits bytes (verdicts and don't-cares);
 // false when the tables miss a position's value.
 bool bbSegmentValues(const BbMaterial& m, const BbTables& t, bool whiteToMove, int segment,
-                     std::vector<uint8_t>& values, std::string& error);
+                     bool blackReference, std::vector<uint8_t>& values, std::string& error);
 
-// "krpkr.wtm3w": the entry name of a segment.
-std::string bbEntryName(const BbMaterial& m, bool whiteToMove, int segment);
+// "krpkr.wtm3w", "krpkr.btm3b": the entry name of a segment, its last
+// letter the reference king.
+std::string bbEntryName(const BbMaterial& m, bool whiteToMove, int segment, bool blackReference);
 
 // Which sides to move a file holds: both, or only the one whose diagrams
 // come out smaller. The reader answers a missing side from the positions
@@ -93,11 +95,18 @@ std::string bbEntryName(const BbMaterial& m, bool whiteToMove, int segment);
 // captures need the smaller materials' files loaded too.
 enum class BbSides { Both, Smaller };
 
+// What a file came to hold.
+struct BbGenerated {
+  bool side[2] = {};            // Black, White to move: segments written
+  bool blackReference[2] = {};  // that side's segments indexed from Black's king
+  uint64_t verdicts[3] = {};    // positions won, drawn, lost by the side to move (both sides)
+};
+
 // Writes DIR/NAME.tbe for the material (through a temporary file renamed
-// over it), tables read from (or made in) `tbDir`. `kept` (may be null)
-// gets 2 for both sides, else 1 when White to move was kept, 0 for Black.
+// over it), tables read from (or made in) `tbDir`. Each side's segments
+// are built from either king and the smaller set kept.
 bool generateBitbase(const BbMaterial& m, const std::string& dir, const std::string& tbDir,
-                     BbSides sides, const BbGenerateReport& report, int* kept,
+                     BbSides sides, const BbGenerateReport& report, BbGenerated& out,
                      std::string& error);
 
 // Writes DIR/bases.ini: every .tbe file in the folder, one name a line,

@@ -73,13 +73,17 @@ TEST_F(BitbaseCli, OneSidedFileStillAnswersEveryPosition) {
       runSession({"bitbase", "generate", "kpk", "--dir", bases, "--tb-dir", tables, "--one-side"},
                  "");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("white to move"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(KpkCounts), std::string::npos) << r.out;
+  // One segment, its side and king named in the line: "wtm b" for
+  // "kpk.wtm0b".
   const std::string bytes = contentOf(fs::path(bases) / "kpk.tbe");
   std::vector<TbeEntry> entries;
   ASSERT_TRUE(parseTbeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries));
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "kpk.wtm0w");
+  const std::string& name = entries[0].name;
+  ASSERT_EQ(name.size(), 9u);
+  EXPECT_NE(r.out.find("  " + name.substr(4, 3) + " " + name.back() + "  wins"), std::string::npos)
+      << r.out << name;
   r = run("verify", "kpk");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find(std::string(KpkChecked) + "0 "), std::string::npos) << r.out;

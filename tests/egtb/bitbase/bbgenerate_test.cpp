@@ -54,8 +54,9 @@ BbMaterial generated(const char* name) {
   if (!std::filesystem::exists(fileOf(m.name))) {
     std::string error;
     const BbGenerateReport quiet{{nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr};
-    EXPECT_TRUE(generateBitbase(m, bitbaseFolder(), generatedFolder(), BbSides::Both, quiet,
-                                nullptr, error))
+    BbGenerated g;
+    EXPECT_TRUE(generateBitbase(m, bitbaseFolder(), generatedFolder(), BbSides::Both, quiet, g,
+                                error))
         << error;
   }
   return m;
@@ -137,16 +138,17 @@ TEST(BitbaseGenerate, AOneSidedFileAnswersTheOtherSideFromItsMoves) {
   Folder one;
   const BbGenerateReport quiet{{nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr};
   std::string error;
-  int kept = -1;
-  ASSERT_TRUE(
-      generateBitbase(m, one.path, generatedFolder(), BbSides::Smaller, quiet, &kept, error))
+  BbGenerated g;
+  ASSERT_TRUE(generateBitbase(m, one.path, generatedFolder(), BbSides::Smaller, quiet, g, error))
       << error;
   const std::string path = one.path + "/kqkr.tbe";
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<TbeEntry> entries;
   ASSERT_TRUE(parseTbeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries));
-  ASSERT_EQ(kept, 1);  // the queen's side to move: almost all wins, the smaller diagrams
+  // The queen's side to move: almost all wins, the smaller diagrams.
+  ASSERT_TRUE(g.side[1]);
+  ASSERT_FALSE(g.side[0]);
   ASSERT_EQ(entries.size(), 3u);
   for (const TbeEntry& e : entries) EXPECT_NE(e.name.find(".wtm"), std::string::npos) << e.name;
   EXPECT_LT(bytes.size() * 2, std::filesystem::file_size(fileOf(m.name)));
@@ -210,17 +212,20 @@ TEST(BitbaseGenerate, DecodedIndexesAreTheReadersIndexes) {
     for (int segment = 0; segment < bbSegmentCount(m); ++segment)
       for (uint32_t n = 0; n < std::min<uint32_t>(size, 1 << 16); ++n) {
         const uint32_t index = size <= (1 << 16) ? n : rng() % size;
-        const bool whiteToMove = n & 1;
+        const bool whiteToMove = n & 1, blackReference = n & 2;
         BbSquares s;
-        if (!bbDecodeIndex(m, segment, index, s) || !modelLegal(modelOf(m, s, whiteToMove)))
+        if (!bbDecodeIndex(m, segment, index, blackReference, s) ||
+            !modelLegal(modelOf(m, s, whiteToMove)))
           continue;
         BitbasePlacement p{s.whiteKing, s.blackKing, uint8_t(whiteToMove), 0, uint8_t(others),
                            {},          {}};
         for (int i = 0; i < others; ++i) p.code[i] = m.codes[i], p.square[i] = s.square[i];
-        const BitbaseSlot slot = bitbaseSlot(p, true);
-        // The reader turns a pawnless board whose white king stands on the
-        // diagonal with the black king above it.
-        bool canonical = m.pawns || s.whiteKing % 9 != 0 || (s.blackKing >> 3) <= (s.blackKing & 7);
+        const BitbaseSlot slot = bitbaseSlot(p, !blackReference);
+        // The reader turns a pawnless board whose reference king stands on
+        // the diagonal with the other king above it.
+        const int r = blackReference ? s.blackKing : s.whiteKing;
+        const int o = blackReference ? s.whiteKing : s.blackKing;
+        bool canonical = m.pawns || r % 9 != 0 || (o >> 3) <= (o & 7);
         for (int i = 1; i < others; ++i)
           if (m.codes[i] == m.codes[i - 1] && s.square[i] < s.square[i - 1]) canonical = false;
         if (canonical) {
@@ -230,7 +235,7 @@ TEST(BitbaseGenerate, DecodedIndexesAreTheReadersIndexes) {
           continue;
         }
         BbSquares back;
-        ASSERT_TRUE(bbDecodeIndex(m, slot.segment, slot.index, back));
+        ASSERT_TRUE(bbDecodeIndex(m, slot.segment, slot.index, blackReference, back));
         ASSERT_TRUE(sameUnderSymmetry(m, s, back)) << segment << " " << index;
         ++turned;
       }
@@ -275,11 +280,15 @@ TEST(BitbaseGenerate, FileHoldsEverySegmentOfBothSidesAndTheListNamesEachFile) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<TbeEntry> entries;
   ASSERT_TRUE(parseTbeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries));
-  const char* names[] = {"kbbk.wtm0w", "kbbk.wtm1w", "kbbk.wtm2w",
-                         "kbbk.btm0w", "kbbk.btm1w", "kbbk.btm2w"};
+  // Each side's segments are indexed from one king, named by the last
+  // letter.
+  const char* names[] = {"kbbk.wtm0", "kbbk.wtm1", "kbbk.wtm2", "kbbk.btm0", "kbbk.btm1", "kbbk.btm2"};
   ASSERT_EQ(entries.size(), 6u);
   for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(entries[i].name, names[i]);
+    const std::string& name = entries[i].name;
+    EXPECT_EQ(name.substr(0, name.size() - 1), names[i]);
+    EXPECT_TRUE(name.back() == 'w' || name.back() == 'b') << name;
+    EXPECT_EQ(name.back(), entries[i - i % 3].name.back()) << name;
     EXPECT_TRUE(segmentIsSound(entries[i].segment));
     EXPECT_EQ(entries[i].segment.levels.size(), 20u);
   }
