@@ -1,13 +1,20 @@
 // Writes a set of endgame starting positions (one FEN per line) for
-// matches that test the bitbases: random legal placements of 4- and
-// 5-piece materials, the side to move not in check and without a capture,
-// pawns on their 2nd to 5th rank. A fixed seed makes the set repeatable.
+// matches that test the bitbases: random legal placements, the side to
+// move not in check and without a capture, pawns on their 2nd to 5th rank.
+// A fixed seed makes the set repeatable. By default 4- and 5-piece
+// materials, which the bitbases cover from the first move; with "six", 6-
+// and 7-piece materials that trade down into covered ones, where the
+// search meets the bitbases below the root.
 //
 //   node bench/match/endgames.mjs > bench/endgames.txt
+//   node bench/match/endgames.mjs six > bench/endgames6.txt
 import { Chess } from 'chess.js';
 
 // Material (White's pieces, Black's pieces) and how many positions of it.
-const sets = [
+const sets = process.argv[2] === 'six' ? [
+  ['KRPP', 'KR', 10], ['KRP', 'KRP', 10], ['KBPP', 'KB', 8], ['KBP', 'KBP', 8],
+  ['KRPP', 'KRP', 6], ['KRP', 'KBP', 4], ['KPP', 'KP', 4],
+] : [
   ['KRP', 'KR', 12], ['KBP', 'KB', 8], ['KRP', 'KB', 4],
   ['KP', 'KP', 6], ['KR', 'KP', 5], ['KQ', 'KP', 3], ['KR', 'KB', 3],
   ['KR', 'KN', 3], ['KPP', 'K', 3], ['KBP', 'K', 3],
