@@ -333,10 +333,10 @@ void greedyOrder(Chain& c) {
 }
 
 // Moves one bit to the level where the diagram comes out smallest, trying
-// every level from `lowest` up (and the level it is on). The node counts of each trial follow from
-// the reduction without that bit: a level's nodes are the distinct parts
-// of the values over the bits tested up to it, whatever their order below.
-// True when the bit moved.
+// every level from `lowest` up (and the level it is on). The node counts
+// of each trial follow from the reduction without that bit: a level's
+// nodes are the distinct parts of the values over the bits tested up to
+// it, whatever their order below. True when the bit moved.
 bool siftVariable(Chain& c, int variable, int lowest) {
   const int bits = c.bits;
   const int from = int(std::find(c.order.begin(), c.order.end(), variable) - c.order.begin());
@@ -395,10 +395,6 @@ bool siftVariable(Chain& c, int variable, int lowest) {
   c.rebuild(std::min(from, best));
   return false;
 }
-
-}  // namespace
-
-namespace {
 
 void startOrder(Chain& c, StartOrder start) {
   if (start == GreedyStart) {

@@ -22,6 +22,7 @@
 #include "egtb/bitbase/tbefile.h"
 #include "egtb/tbindex.h"
 #include "egtb/tbrecords.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -60,6 +61,17 @@ BbMaterial generated(const char* name) {
         << error;
   }
   return m;
+}
+
+// The entries of a bitbase file; none when it cannot be read or parsed.
+std::vector<TbeEntry> entriesOf(const std::string& path) {
+  std::string bytes;
+  std::vector<TbeEntry> entries;
+  EXPECT_TRUE(readWholeFile(path, bytes)) << path;
+  EXPECT_TRUE(
+      parseTbeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries))
+      << path;
+  return entries;
 }
 
 int verdictOf(int8_t stored) {
@@ -142,16 +154,13 @@ TEST(BitbaseGenerate, AOneSidedFileAnswersTheOtherSideFromItsMoves) {
   ASSERT_TRUE(generateBitbase(m, one.path, generatedFolder(), BbSides::Smaller, quiet, g, error))
       << error;
   const std::string path = one.path + "/kqkr.tbe";
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<TbeEntry> entries;
-  ASSERT_TRUE(parseTbeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries));
+  const std::vector<TbeEntry> entries = entriesOf(path);
   // The queen's side to move: almost all wins, the smaller diagrams.
   ASSERT_TRUE(g.side[1]);
   ASSERT_FALSE(g.side[0]);
   ASSERT_EQ(entries.size(), 3u);
   for (const TbeEntry& e : entries) EXPECT_NE(e.name.find(".wtm"), std::string::npos) << e.name;
-  EXPECT_LT(bytes.size() * 2, std::filesystem::file_size(fileOf(m.name)));
+  EXPECT_LT(std::filesystem::file_size(path) * 2, std::filesystem::file_size(fileOf(m.name)));
 
   UnloadAll();
   for (const std::string& file : {path, fileOf("kqk"), fileOf("krk")})
@@ -276,13 +285,11 @@ TEST(BitbaseGenerate, MaterialNamesPutTheStrongerSideFirst) {
 TEST(BitbaseGenerate, FileHoldsEverySegmentOfBothSidesAndTheListNamesEachFile) {
   generated("kqk");
   const BbMaterial m = generated("kbbk");
-  std::ifstream in(fileOf(m.name), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<TbeEntry> entries;
-  ASSERT_TRUE(parseTbeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries));
+  const std::vector<TbeEntry> entries = entriesOf(fileOf(m.name));
   // Each side's segments are indexed from one king, named by the last
   // letter.
-  const char* names[] = {"kbbk.wtm0", "kbbk.wtm1", "kbbk.wtm2", "kbbk.btm0", "kbbk.btm1", "kbbk.btm2"};
+  const char* names[] = {"kbbk.wtm0", "kbbk.wtm1", "kbbk.wtm2",
+                         "kbbk.btm0", "kbbk.btm1", "kbbk.btm2"};
   ASSERT_EQ(entries.size(), 6u);
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& name = entries[i].name;
