@@ -2,17 +2,20 @@
 // Plays two UCI engines against each other, under base plus increment
 // (--tc 10+0.1) or a repeating session clock (40 moves in 60 seconds, the
 // control a "movestogo" engine must budget for). chess.js referees; every
-// opening is played twice with colours swapped.
+// opening is played twice with colours swapped. With --sprt the match stops
+// once a sequential test over the pair scores of each opening decides.
 import { appendFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 import { Chess } from 'chess.js';
 import { legalMove, playGame } from './game.mjs';
+import { bounds, eloOfScore, llr, pairElo, PairTracker, verdict } from './sprt.mjs';
 import { UciEngine } from './uci_engine.mjs';
 
 const USAGE = `usage: node match.mjs --e1 CMD --e2 CMD [options]
   --opt1 NAME=VALUE, --opt2 NAME=VALUE   engine options (repeatable)
   --ponder1, --ponder2   let that engine ponder
-  --games N              games to play (default 10)
+  --games N              games to play (default 10; with --sprt the most
+                         to play, default 100000)
   --tc BASE+INC          base seconds plus increment per move, e.g. 10+0.1
   --moves N --time S     N moves in S seconds per session (default 40 in 60)
   --inc S                increment per move in seconds (default 0)
@@ -22,6 +25,8 @@ const USAGE = `usage: node match.mjs --e1 CMD --e2 CMD [options]
   --draw MOVE,CP,MOVES   adjudicate a draw from move MOVE on
   --concurrency K        games at once (default 1)
   --margin MS            lateness tolerated before a time loss (default 100)
+  --sprt ELO0,ELO1       stop when a sequential test over game pairs accepts
+                         ELO0 (H0) or ELO1 (H1); alpha = beta = 0.05
   --pgn FILE, --log FILE, --json FILE`;
 
 const { values: a } = parseArgs({
@@ -29,12 +34,13 @@ const { values: a } = parseArgs({
     e1: { type: 'string' }, e2: { type: 'string' },
     opt1: { type: 'string', multiple: true, default: [] }, opt2: { type: 'string', multiple: true, default: [] },
     ponder1: { type: 'boolean', default: false }, ponder2: { type: 'boolean', default: false },
-    games: { type: 'string', default: '10' }, tc: { type: 'string' }, moves: { type: 'string', default: '40' },
+    games: { type: 'string' }, tc: { type: 'string' }, moves: { type: 'string', default: '40' },
     time: { type: 'string', default: '60' }, inc: { type: 'string', default: '0' },
     openings: { type: 'string' }, seed: { type: 'string', default: '1' },
     resign: { type: 'string' }, draw: { type: 'string' },
     concurrency: { type: 'string', default: '1' }, margin: { type: 'string', default: '100' },
     pgn: { type: 'string' }, log: { type: 'string' }, json: { type: 'string' },
+    sprt: { type: 'string' },
     help: { type: 'boolean', default: false },
   },
 });
@@ -61,7 +67,15 @@ const options = (list) => list.map((o) => {
   return [o.slice(0, i), o.slice(i + 1)];
 });
 
-const games = Math.floor(num(a.games, 'games', 1));
+let sprt = null;
+if (a.sprt) {
+  const [elo0, elo1] = numbers(a.sprt, 'sprt', 2);
+  if (elo1 <= elo0) usage('--sprt needs ELO0 below ELO1');
+  // decided: the verdict and the LLR when it was reached, fixed from then on.
+  sprt = { elo0, elo1, alpha: 0.05, beta: 0.05, decided: null };
+  Object.assign(sprt, bounds(sprt.alpha, sprt.beta));
+}
+const games = Math.floor(num(a.games ?? (sprt ? '100000' : '10'), 'games', 1));
 const clock = {
   moves: Math.floor(num(a.moves, 'moves', 1)),
   timeMs: Math.round(num(a.time, 'time', 0.001) * 1000),
@@ -138,6 +152,8 @@ const tally = {
   faults: { e1: Object.fromEntries(faultTypes.map((t) => [t, 0])), e2: Object.fromEntries(faultTypes.map((t) => [t, 0])) },
   ponder: { e1: { searches: 0, hits: 0 }, e2: { searches: 0, hits: 0 } },
 };
+const pairs = new PairTracker();
+const pairsDone = () => pairs.counts.reduce((t, c) => t + c, 0);
 const pgn = [];
 let next = 0;
 let finished = 0;
@@ -157,9 +173,17 @@ function record(index, white, game) {
     tally.ponder[k].hits += game.ponder[k].hits;
   }
   finished++;
+  let llrText = '';
+  if (sprt) {
+    pairs.add(index, mine);
+    const value = llr(pairs.counts, sprt.elo0, sprt.elo1);
+    const result = verdict(value, sprt);
+    if (result && !sprt.decided) sprt.decided = { result, llr: value, pairs: pairsDone() };
+    llrText = `, LLR ${value.toFixed(2)} (${sprt.lower.toFixed(2)}, ${sprt.upper.toFixed(2)})`;
+  }
   const [wName, bName] = e1White ? [names.e1, names.e2] : [names.e2, names.e1];
   console.log(`game ${index + 1}: ${wName} - ${bName} ${game.result} (${game.reason}), ${game.plies} plies; `
-    + `${names.e1} ${tally.w}/${tally.d}/${tally.l}`);
+    + `${names.e1} ${tally.w}/${tally.d}/${tally.l}${llrText}`);
   const moves = game.san.map((m, i) => (i % 2 === 0 ? `${i / 2 + 1}. ${m}` : m)).join(' ');
   const fenTags = game.startFen === new Chess().fen() ? '' : `[SetUp "1"]\n[FEN "${game.startFen}"]\n`;
   pgn.push(`[Event "match"]\n[Round "${index + 1}"]\n[White "${wName}"]\n[Black "${bName}"]\n`
@@ -176,7 +200,8 @@ async function worker(id) {
     if (ponders[k]) e.options.push(['Ponder', 'true']);
     await e.start();
   }
-  while (!interrupted && next < games) {
+  // After a verdict no new game starts; games already running finish and count.
+  while (!interrupted && !sprt?.decided && next < games) {
     const index = next++;
     const white = index % 2 === 0 ? 'e1' : 'e2';
     const black = white === 'e1' ? 'e2' : 'e1';
@@ -203,16 +228,36 @@ async function worker(id) {
 function summary() {
   const n = tally.w + tally.d + tally.l;
   const s = n ? (tally.w + tally.d / 2) / n : 0.5;
-  const elo = (p) => (p <= 0 ? -Infinity : p >= 1 ? Infinity : -400 * Math.log10(1 / p - 1));
   const variance = n ? (tally.w * (1 - s) ** 2 + tally.d * (0.5 - s) ** 2 + tally.l * s ** 2) / n : 0;
   const margin = 1.96 * Math.sqrt(variance / Math.max(1, n));
   const round = (v) => (Number.isFinite(v) ? Math.round(v) : v > 0 ? '+inf' : '-inf');
-  const lo = elo(s - margin);
-  const hi = elo(s + margin);
+  const lo = eloOfScore(s - margin);
+  const hi = eloOfScore(s + margin);
   console.log(`\n${names.e1} vs ${names.e2}, ${clockWords}`
     + `${clock.moves && clock.incMs ? ` + ${clock.incMs / 1000} s` : ''}: ${n} games`);
   console.log(`W/D/L ${tally.w}/${tally.d}/${tally.l}, score ${(100 * s).toFixed(1)}%, `
-    + `Elo ${round(elo(s))} (95%: ${round(lo)} .. ${round(hi)})`);
+    + `Elo ${round(eloOfScore(s))} (95%: ${round(lo)} .. ${round(hi)})`);
+  // With --sprt the Elo error comes from the spread between pairs: the two
+  // games of an opening are correlated, so per-game variance misjudges it.
+  let eloOut = { elo: eloOfScore(s), eloError: Number.isFinite(lo) && Number.isFinite(hi) ? (hi - lo) / 2 : null };
+  let sprtOut;
+  if (sprt) {
+    const p = pairElo(pairs.counts);
+    const value = llr(pairs.counts, sprt.elo0, sprt.elo1);
+    const d = sprt.decided;
+    const unpaired = pairs.waiting.size;
+    console.log(`pairs 0/0.5/1/1.5/2: ${pairs.counts.join('/')}, score ${(100 * p.score).toFixed(1)}%, `
+      + `Elo ${round(p.elo)} +- ${p.error === null ? 'inf' : Math.round(p.error)} (95%: ${round(p.lo)} .. ${round(p.hi)})`
+      + `${unpaired ? `; ${unpaired} unpaired game(s) left out` : ''}`);
+    console.log(`SPRT ${sprt.elo0},${sprt.elo1} (alpha ${sprt.alpha}, beta ${sprt.beta}): `
+      + `LLR ${value.toFixed(2)} (${sprt.lower.toFixed(2)}, ${sprt.upper.toFixed(2)}), `
+      + `${d ? `${d.result} accepted after ${d.pairs} pairs (LLR ${d.llr.toFixed(2)})` : 'no verdict'}`);
+    eloOut = { elo: p.elo, eloError: p.error };
+    sprtOut = {
+      elo0: sprt.elo0, elo1: sprt.elo1, alpha: sprt.alpha, beta: sprt.beta, llr: value,
+      lower: sprt.lower, upper: sprt.upper, result: d ? d.result : null, pentanomial: [...pairs.counts],
+    };
+  }
   for (const k of ['e1', 'e2']) {
     const f = tally.faults[k];
     console.log(`${names[k]} faults: ${faultTypes.map((t) => `${t} ${f[t]}`).join(', ')}; `
@@ -220,7 +265,9 @@ function summary() {
   }
   console.log(`endings: ${Object.entries(tally.reasons).map(([r, c]) => `${r} ${c}`).join(', ')}`);
   if (a.pgn) writeFileSync(a.pgn, pgn.join('\n'));
-  if (a.json) writeFileSync(a.json, JSON.stringify({ names, clock, games: n, ...tally }, null, 2));
+  if (a.json) {
+    writeFileSync(a.json, JSON.stringify({ names, clock, games: n, ...tally, ...eloOut, sprt: sprtOut }, null, 2));
+  }
 }
 
 process.on('SIGINT', () => {
