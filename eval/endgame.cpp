@@ -82,7 +82,9 @@ EndingVerdict bitbaseVerdict(const Position& pos, const PlyState& ply, int& draw
   ++evalBitbaseHits;
   const int32_t white = ply.side == White ? v : -v;
   if (white == 0) return drawn(EndingBitbase, drawFlag);
-  return {EndingBitbase, true, white > 0 ? BitbaseWin : -BitbaseWin};
+  EndingVerdict won{EndingBitbase, false, white > 0 ? BitbaseWin : -BitbaseWin};
+  won.setsMaterialSum = true;
+  return won;
 }
 
 // ------------------------------------------------------------------ no pawns

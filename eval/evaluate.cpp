@@ -83,6 +83,7 @@ void pieceLoop(const EvalInfo& info, EarlySums& e) {
 void pawnExtras(const EvalInfo& info, EarlySums& e) {
   const Position& pos = *info.pos;
   const PawnEntry& pe = *info.pawns;
+  e.pawns += pe.pawnScore;
   if (pos.pieceCount[WRook]) e.pawns += pe.rookTermWhite;
   if (pos.pieceCount[BRook]) e.pawns += pe.rookTermBlack;
   if (info.endingByCaptures) e.pawns += pe.endingCorrection;
@@ -122,6 +123,9 @@ void materialAndKings(const EvalInfo& info, EarlySums& e, int& scale) {
   e.materialAndTempo += e.patterns;
   e.kingSafety += evaluateKings(info, e.kings);
   e.materialAndTempo += ply.side == White ? Tempo : -Tempo;
+  // A known result outweighs the material table; the other terms still
+  // tell the won positions apart and lead towards the mate or the promotion.
+  if (e.ending.setsMaterialSum) e.materialAndTempo = e.ending.term;
 
   const EvalSettings& o = evalSettings;
   e.kingSafety = percentOf(e.kingSafety, o.kingSafetyPct);
@@ -136,7 +140,7 @@ bool earlyTerms(const EvalInfo& info, EarlySums& e, int& scale, int& drawFlag) {
   if (info.endingMode) {
     e.ending = recogniseEnding(info, drawFlag, scale);
     if (drawFlag) return false;
-    e.materialAndTempo += e.ending.term;
+    if (!e.ending.setsMaterialSum) e.materialAndTempo += e.ending.term;
     if (e.ending.replaces) return true;
     e.pawns += e.ending.pawnTerm;
   } else if (info.stage & StageOpening) {

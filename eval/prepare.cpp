@@ -240,9 +240,9 @@ struct Stamp {
   void fold(int32_t v) { sum += uint32_t(v) * stampKey(++n); }
 };
 
-uint32_t buildEvalStamp() {
+// Every option the evaluation reads.
+void foldEvalSettings(Stamp& st) {
   const EvalSettings& o = evalSettings;
-  Stamp st;
   for (int32_t v : {o.queenPct, o.queenEndgamePct, o.rookPct, o.rookEndgamePct, o.bishopPct,
                     o.bishopEndgamePct, o.knightPct, o.knightEndgamePct, o.pawnPct,
                     o.pawnEndgamePct, o.kingSafetyPct, o.centerControlPct, o.pawnStructurePct,
@@ -251,10 +251,28 @@ uint32_t buildEvalStamp() {
                     o.preferOpenPositions, o.preferOpenPositions ? o.engineSide : 0, o.test1,
                     o.test2, o.test3, o.combinationsFlagA})
     st.fold(v);
+}
+
+// The king tables in use: the corrections king safety and the pieces read
+// are measured from them, and they follow the root's castling rights and
+// pawn cover.
+int32_t kingTablesDigest() {
+  uint32_t h = 0;
+  for (int c = White; c <= Black; ++c)
+    for (int s = 1; s < SquareNb; ++s) h = h * 31u + uint32_t(pieceSquare[makePiece(c, King)][s]);
+  return int32_t(h);
+}
+
+// The options and every value the root fixes for the evaluation: a cached
+// score is only good under the same of both.
+uint32_t buildEvalStamp() {
+  Stamp st;
+  foldEvalSettings(st);
   for (int32_t v : {gameStage, lazyWidth, bishopPairValue, rootPawnCount[White],
                     rootPawnCount[Black], styleValues.styleAttack, styleValues.styleDepthGate,
                     styleValues.comboSearch, styleValues.comboKingMarks, contempt[White],
-                    int32_t(rootPatterns[White]), int32_t(rootPatterns[Black])})
+                    int32_t(rootPatterns[White]), int32_t(rootPatterns[Black]),
+                    int32_t(kingCorrections.sameWing), kingTablesDigest()})
     st.fold(v);
   for (int w = 0; w < CapturedKindsNb / 32; ++w) {
     uint32_t bits = 0;
@@ -264,13 +282,16 @@ uint32_t buildEvalStamp() {
   return st.sum;
 }
 
+// The options alone. Table entries stay valid from one search to the next
+// while the game goes on: root-derived values change with every capture,
+// and folding them in would take the old entries' right to cut.
 uint32_t buildSearchStamp() {
   const EvalSettings& o = evalSettings;
   Stamp st;
-  for (int32_t v : {o.selectivity, o.forwardPruning, o.drawScore, o.knowledgeOrSpeed,
-                    o.styleFlagA, o.styleFlagB, o.styleFlagC, o.combinationsFlagA,
-                    o.combinationsFlagB, o.test1, o.test2, o.test3, int32_t(evalStamp)})
+  for (int32_t v : {o.selectivity, o.forwardPruning, o.styleFlagA, o.styleFlagB, o.styleFlagC,
+                    o.combinationsFlagB})
     st.fold(v);
+  foldEvalSettings(st);
   return st.sum;
 }
 

@@ -42,6 +42,7 @@ struct EndingVerdict {
   bool replaces = false;    // `term` is the whole positional part
   int32_t term = 0;         // to the material-and-tempo sum
   int32_t pawnTerm = 0;     // to the pawn sum
+  bool setsMaterialSum = false;  // `term` is the material-and-tempo sum; the rest stays
 };
 
 // Piece weights fixed at the root: outside an ending, or inside one.

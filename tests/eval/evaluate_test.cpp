@@ -8,6 +8,7 @@
 #include "board/setup.h"
 #include "eval/cache.h"
 #include "eval/evaluate.h"
+#include "eval/pawns.h"
 #include "eval/root.h"
 #include "eval_fixture.h"
 
@@ -237,6 +238,58 @@ TEST_F(DriverTest, ColourFlippedPositionsScoreTheSame) {
       PlyState& other = setupEval(flipped, s);
       EXPECT_EQ(evaluatePosition(other, ExactAlpha, ExactBeta, -1), v) << fen << " / " << flipped;
     }
+  }
+}
+
+// The pawn entry's own score (structure, static passer values, the count
+// difference) reaches the pawn row. Kings and pawns only, no pawn within
+// a king's reach: nothing else of the row is computed per node.
+TEST_F(DriverTest, ThePawnRowCarriesThePawnEntrysScore) {
+  for (const char* fen : {"4k3/8/8/8/8/2P5/2P5/4K3 w - - 0 1",
+                          "4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",
+                          "7k/p5p1/1p6/8/3P4/8/P4PPP/6K1 b - - 0 1"}) {
+    PlyState& root = setupEval(fen);
+    EvalTrace t{};
+    traceEvaluation(root, t);
+    const PawnEntry* e = findPawnEntry(root);
+    ASSERT_NE(e, nullptr) << fen;
+    EXPECT_NE(e->pawnScore, 0) << fen;
+    EXPECT_EQ(t.pawns, e->pawnScore + e->pawnEndingScore) << fen;
+  }
+  // Eight pawns against none: the count difference alone is worth 49.
+  PlyState& eight = setupEval("4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
+  EvalTrace withEight{};
+  traceEvaluation(eight, withEight);
+  PlyState& seven = setupEval("4k3/8/8/8/8/8/PPPPPPP1/4K3 w - - 0 1");
+  EvalTrace withSeven{};
+  traceEvaluation(seven, withSeven);
+  EXPECT_GE(withEight.pawns - withSeven.pawns, 49 - 39 - 6);  // count table, minus an h-pawn's worth
+}
+
+// Passed Pawns scales the passers' values in the entry: passers without a
+// dynamic bonus that the option would scale (the far one blocked, the others
+// on the 2nd rank) gain exactly their table values when the option doubles.
+TEST_F(DriverTest, PassedPawnsScalesThePassersValueInThePawnRow) {
+  const struct {
+    const char* fen;
+    int32_t gain;  // at Passed Pawns 200 against 100
+  } cases[] = {
+      // a6 (54 at 100) and the b2 and c2 passers (10 each), middlegame rows.
+      {"r1bq1rk1/N4ppp/P1n2n2/8/8/5N2/1PP1PPPP/R1BQ1RK1 w - - 0 1", 54 + 10 + 10},
+      // a7 (97) under the rook, b2 and c2 again.
+      {"r1bq1rk1/P4ppp/2n2n2/8/8/2N2N2/1PP1PPPP/R1BQ1RK1 w - - 0 1", 97 + 10 + 10},
+  };
+  for (const auto& c : cases) {
+    PlyState& base = setupEval(c.fen);
+    EvalTrace at100{};
+    traceEvaluation(base, at100);
+    ASSERT_EQ(at100.stage & StageMiddlegame, StageMiddlegame) << c.fen;
+    EvalSettings s;
+    s.passedPawnsPct = 200;
+    PlyState& doubled = setupEval(c.fen, s);
+    EvalTrace at200{};
+    traceEvaluation(doubled, at200);
+    EXPECT_EQ((at200.pawns + at200.passed) - (at100.pawns + at100.passed), c.gain) << c.fen;
   }
 }
 

@@ -265,4 +265,55 @@ TEST_F(PrepareTest, TheRootStageIsInTheStamp) {
   EXPECT_NE(evalStamp, middlegame);
 }
 
+// The table's stamp is the options' alone: a root one capture further on,
+// whose root-derived values differ, keeps the old entries' right to cut.
+TEST_F(PrepareTest, RootsACaptureApartShareTheSearchStamp) {
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      // Knights exchanged: the table of endings after captures changes.
+      {"r4rk1/pppq1b2/2n5/8/3P4/2N5/PPPQ1B2/R4RK1 w - - 0 1",
+       "r4rk1/pppq1b2/8/8/3P4/8/PPPQ1B2/R4RK1 w - - 0 1"},
+      // Queens exchanged: the stage becomes an ending.
+      {"r1b2rk1/pp3ppp/2n2n2/2q5/8/2N2NQ1/PP3PPP/R1B2RK1 w - - 0 1",
+       "r1b2rk1/pp3ppp/2n2n2/8/8/2N2N2/PP3PPP/R1B2RK1 w - - 0 1"},
+      // A pawn taken: the root pawn counts change.
+      {"r1bqr1k1/pppp1ppp/2n2n2/8/8/2N2N2/PPPP1PPP/R1BQR1K1 w - - 0 1",
+       "r1bqr1k1/ppp2ppp/2n2n2/8/8/2N2N2/PPPP1PPP/R1BQR1K1 w - - 0 1"},
+  };
+  for (const auto& c : cases) {
+    setupEval(c.before);
+    const uint32_t search = searchStamp, eval = evalStamp;
+    setupEval(c.after);
+    EXPECT_NE(evalStamp, eval) << c.after;  // the root values did change
+    EXPECT_EQ(searchStamp, search) << c.after;
+  }
+}
+
+// Root-derived king values that evaluations read: a cached score must not
+// survive a change of them.
+TEST_F(PrepareTest, RootKingValuesAreInTheEvalStamp) {
+  const struct {
+    const char* one;
+    const char* other;
+  } cases[] = {
+      // Both kings short, then the white king on the other wing (sameWing).
+      {"r4rk1/pppq1b2/2n5/8/3P4/2N5/PPPQ1B2/R4RK1 w - - 0 1",
+       "r4rk1/pppq1b2/2n5/8/3P4/2N5/PPPQ1B2/R1K2R2 w - - 0 1"},
+      // Castling rights shape the opening king table.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w kq - 0 1"},
+      // A castled king behind f2 and g2, then behind g2 alone (sheltered corner).
+      {"r4rk1/pppq1b2/2n5/8/3P4/2N5/PPPQ1PP1/R4RK1 w - - 0 1",
+       "r4rk1/pppq1b2/2n5/8/3P4/2N2P2/PPPQ2P1/R4RK1 w - - 0 1"},
+  };
+  for (const auto& c : cases) {
+    setupEval(c.one);
+    const uint32_t one = evalStamp & 0xFFFF;
+    setupEval(c.other);
+    EXPECT_NE(evalStamp & 0xFFFF, one) << c.other;
+  }
+}
+
 }  // namespace

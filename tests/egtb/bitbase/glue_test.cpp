@@ -10,6 +10,9 @@
 #include "bb_fixture.h"
 #include "board_fixture.h"
 #include "egtb/bitbase/datasets.h"
+#include "eval/evaluate.h"
+#include "eval/prepare.h"
+#include "eval/terms.h"
 
 namespace {
 
@@ -54,6 +57,39 @@ TEST(BitbaseGlue, SearchScoresFromTheBitbases) {
   }
   UnloadAll();
   EXPECT_EQ(probeBitbases(position, setupFen(cases[0].fen)), DatabaseNotCovered);
+}
+
+// A won or lost verdict fixes the material sum; the other terms stay, so
+// that among won positions the search still finds the way forward.
+TEST(BitbaseGlue, AVerdictInTheEvaluationKeepsThePositionalTerms) {
+  UnloadAll();
+  const std::string file = tbeFileBytes({{"krk.wtm0w", constantSegment(16, BitbaseWin)},
+                                         {"krk.btm0w", constantSegment(16, BitbaseLoss)}});
+  ASSERT_EQ(loadDatasetBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size()), 1);
+  const struct {
+    const char* fen;
+    int32_t materialSum;  // White's view
+  } cases[] = {
+      {"8/8/3k4/8/8/8/1R6/4K3 w - - 0 1", 1000},
+      {"8/R7/8/8/3k4/8/8/4K3 b - - 0 1", 1000},
+      {"4k3/8/8/8/8/8/r7/1K6 w - - 0 1", -1000},
+  };
+  for (const auto& c : cases) {
+    EvalTrace plain{}, known{};
+    setupFen(c.fen);
+    bitbaseProbeInEval = false;
+    traceEvaluation(prepareRoot(position), plain);
+    bitbaseProbeInEval = true;
+    traceEvaluation(prepareRoot(position), known);
+    bitbaseProbeInEval = false;
+    EXPECT_EQ(known.endingRule, EndingBitbase) << c.fen;
+    EXPECT_EQ(known.materialAndTempo, c.materialSum) << c.fen;
+    EXPECT_NE(plain.rooks, 0) << c.fen;
+    EXPECT_EQ(known.rooks, plain.rooks) << c.fen;
+    EXPECT_EQ(known.kingSafety, plain.kingSafety) << c.fen;
+    EXPECT_EQ(known.late, plain.late) << c.fen;
+  }
+  UnloadAll();
 }
 
 }  // namespace
