@@ -7,6 +7,7 @@
 #include "board/setup.h"
 #include "board/zobrist.h"
 #include "eval/king.h"
+#include "eval/kpk.h"
 #include "eval/material.h"
 #include "eval/passertables.h"
 #include "eval/root.h"
@@ -292,6 +293,9 @@ bool isEndgameMaterial(int queensWhite, int queensBlack, int majors, int nonPawn
 }
 
 void prepareEvaluation(const Position& pos, PlyState& root) {
+  // Done once; here too for the tools and tests that evaluate without the
+  // engine's start-up.
+  initKpk();
   const RootCounts rc[ColorNb] = {countSide(pos, root, White), countSide(pos, root, Black)};
   gameStage = rootStage(root, rc);
   buildEndgameAfterCaptures(rc);

@@ -170,6 +170,31 @@ TEST_F(EndgameTest, KingAndPawnAgainstKingIsWhatKpkValueSays) {
   }
 }
 
+// Won king-and-pawn endings must score as wins, not end the line as dead
+// draws; the rook pawn with the defender in front still is one.
+TEST_F(EndgameTest, WonKingAndPawnEndingsAreNotDeadDraws) {
+  struct Case {
+    const char* fen;
+    bool won;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/2P5/2K5/8 w - - 0 1", true},
+      {"8/8/8/1K1k4/8/8/P7/8 b - - 0 1", true},
+      {"5k2/8/2P5/8/2K5/8/8/8 b - - 0 1", true},
+      {"k7/8/8/8/P7/8/8/4K3 w - - 0 1", false},
+  };
+  for (const Case& c : cases) {
+    const Answer a = recogniseBoth(c.fen);
+    EXPECT_EQ(a.verdict.rule, EndingKpk) << c.fen;
+    EXPECT_EQ(a.draw != 0, !c.won) << c.fen;
+    EXPECT_EQ(a.verdict.term, c.won ? KpkWin : 0) << c.fen;
+    const int sign = c.fen[std::string(c.fen).find(' ') + 1] == 'w' ? 1 : -1;
+    if (c.won) {
+      EXPECT_GT(sign * a.score, KpkWin / 2) << c.fen;
+    }
+  }
+}
+
 TEST_F(EndgameTest, EndingsWithPawns) {
   struct Case {
     const char* fen;
