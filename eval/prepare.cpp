@@ -93,28 +93,6 @@ int rootStage(const PlyState& root, const RootCounts rc[ColorNb]) {
   return stage;
 }
 
-void buildEndgameAfterCaptures(const RootCounts rc[ColorNb]) {
-  std::memset(endgameAfterCaptures, 0, sizeof endgameAfterCaptures);
-  if (gameStage & StageEndingMask) return;
-  // Captured-kind bits by colour: knight, bishop, rook, queen.
-  static constexpr int Kinds[4] = {Knight, Bishop, Rook, Queen};
-  for (int mask = 0; mask < CapturedKindsNb; ++mask) {
-    RootCounts c[ColorNb] = {rc[White], rc[Black]};
-    for (int color = White; color <= Black; ++color)
-      for (int kind : Kinds) {
-        if (!(mask & CapturedKindBit[makePiece(color, kind)])) continue;
-        int* count = kind == Knight ? &c[color].knights
-                     : kind == Bishop ? &c[color].bishops
-                     : kind == Rook   ? &c[color].rooks
-                                      : &c[color].queens;
-        if (*count == 0) continue;
-        --*count;
-        c[color].nonPawn -= MaterialValue[kind];
-      }
-    endgameAfterCaptures[mask] = isEnding(c[White], c[Black]);
-  }
-}
-
 void fillTable(int color, int kind, const BoardTable& table, int readAs) {
   for (int s = 1; s < SquareNb; ++s) pieceSquare[makePiece(color, kind)][s] = tableValue(table, readAs, s);
 }
@@ -257,11 +235,6 @@ uint32_t buildEvalStamp() {
                     styleValues.comboSearch, styleValues.comboKingMarks, contempt[White],
                     int32_t(rootPatterns[White]), int32_t(rootPatterns[Black])})
     st.fold(v);
-  for (int w = 0; w < CapturedKindsNb / 32; ++w) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 32; ++i) bits |= uint32_t(endgameAfterCaptures[32 * w + i]) << i;
-    st.fold(int32_t(bits));
-  }
   return st.sum;
 }
 
@@ -292,13 +265,23 @@ bool isEndgameMaterial(int queensWhite, int queensBlack, int majors, int nonPawn
   return pieces <= 3;
 }
 
+bool endingByCaptures(const Position& pos, const PlyState& ply) {
+  if (gameStage & StageEndingMask) return false;
+  const uint8_t* n = pos.pieceCount;
+  const int pawnsWhite = n[WPawn], pawnsBlack = n[BPawn];
+  return isEndgameMaterial(n[WQueen], n[BQueen], n[WRook] + n[BRook] + n[WQueen] + n[BQueen],
+                           ply.material[White] - MaterialValue[Pawn] * pawnsWhite,
+                           ply.material[Black] - MaterialValue[Pawn] * pawnsBlack,
+                           n[WKnight] + n[BKnight] + n[WBishop] + n[BBishop], pawnsWhite,
+                           pawnsBlack);
+}
+
 void prepareEvaluation(const Position& pos, PlyState& root) {
   // Done once; here too for the tools and tests that evaluate without the
   // engine's start-up.
   initKpk();
   const RootCounts rc[ColorNb] = {countSide(pos, root, White), countSide(pos, root, Black)};
   gameStage = rootStage(root, rc);
-  buildEndgameAfterCaptures(rc);
 
   std::memset(pieceSquare, 0, sizeof pieceSquare);
   buildKingTables(pos, root, rc);

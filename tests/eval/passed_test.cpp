@@ -10,6 +10,7 @@
 
 #include "eval/passed.h"
 #include "eval/pawns.h"
+#include "eval/prepare.h"
 #include "eval/root.h"
 #include "eval/terms.h"
 #include "eval_fixture.h"
@@ -33,7 +34,7 @@ class PassedTest : public EvalTest {
         entry.passed[colorOf(position.board[s])] |= uint64_t(1) << (s - 1);
     int stage = gameStage & ~StagePawnEnding;
     if (ply->phase[White] == 0 && ply->phase[Black] == 0) stage |= StagePawnEnding;
-    const bool byCaptures = endgameAfterCaptures[ply->capturedKinds] != 0;
+    const bool byCaptures = endingByCaptures(position, *ply);
     info = EvalInfo{&position, ply, &entry, &scratch, stage,
                     (stage & StageEndingMask) != 0 || byCaptures, byCaptures};
     return info;
