@@ -27,6 +27,13 @@ constexpr int32_t BishopKnightPiecesWeight = 3;
 
 // Pawnless, both sides with pieces, at most a minor apart.
 constexpr int32_t NearlyEqualGap = MinorValue;
+// Equal pieces without pawns, more than a minor each: queen against queen,
+// rook against rook, rook and knight against rook and bishop. Mostly drawn,
+// but a skewer, a fork or a mating net still wins; the search sees those as
+// won material or mate, which this rule no longer scales. A fifth, as for
+// the endings a minor apart, keeps a preference for the better placed side
+// without letting it pass for winning.
+constexpr int EqualPiecesScale = 20;
 constexpr int BishopsAgainstNoBishopScale = 85;
 constexpr int NearlyEqualScale = 20;
 constexpr int32_t WeakKingOffEdge = 80;  // for the weak side: it is not yet driven to the edge
@@ -126,7 +133,12 @@ EndingVerdict pawnless(const Position& pos, const PlyState& ply, int& drawFlag, 
   }
 
   const int32_t diff = ply.material[White] - ply.material[Black];
-  if (diff == 0) return drawn(EndingNoPawns, drawFlag);
+  if (diff == 0) {
+    // A single minor against a single minor can never be won.
+    if (ply.phase[White] == 1 && ply.phase[Black] == 1) return drawn(EndingNoPawns, drawFlag);
+    scale = scaleCombine(scale, EqualPiecesScale);
+    return {EndingNoPawns};
+  }
   if (diff > NearlyEqualGap || diff < -NearlyEqualGap) return {};
   const int strong = diff > 0 ? White : Black, weak = 1 - strong;
   const int sign = strong == White ? 1 : -1;

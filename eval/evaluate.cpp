@@ -7,6 +7,7 @@
 #include "eval/material.h"
 #include "eval/passed.h"
 #include "eval/pawns.h"
+#include "eval/prepare.h"
 #include "eval/root.h"
 #include "eval/settings.h"
 #include "eval/terms.h"
@@ -184,7 +185,7 @@ int32_t evaluateFull(PlyState& ply, int32_t m, int32_t alpha, int32_t beta, int&
   gameStage &= ~StagePawnEnding;
   if (ply.phase[White] == 0 && ply.phase[Black] == 0) gameStage |= StagePawnEnding;
   info.stage = gameStage;
-  info.endingByCaptures = endgameAfterCaptures[ply.capturedKinds] != 0;
+  info.endingByCaptures = endingByCaptures(pos, ply);
   info.endingMode = (gameStage & StageEndingMask) || info.endingByCaptures;
 
   EarlySums e{};

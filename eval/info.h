@@ -14,5 +14,5 @@ struct EvalInfo {
   PasserScratch* passers;  // filled by the pawn loop, read after it
   int stage;               // gameStage with this node's pawn-ending bit
   bool endingMode;         // the stage is an ending, or captures made it one
-  bool endingByCaptures;   // endgameAfterCaptures of this node
+  bool endingByCaptures;   // the root was no ending, this node's material is one
 };

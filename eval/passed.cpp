@@ -25,7 +25,8 @@ constexpr int32_t GuardKnight[2] = {12, 43};
 constexpr int32_t GuardAny[2] = {10, 28};
 // Own king next to the square in front, by relative rank - 1.
 constexpr int32_t Escort[8] = {0, 0, 0, 0, 11, 35, 60, 0};
-constexpr int32_t UnstoppableAgainstPieces = 30;
+// A passer the enemy king cannot catch, when the enemy has no piece to stop
+// it either.
 constexpr int32_t UnstoppableAgainstPawns = 400;
 constexpr int32_t UnstoppablePair = 50;  // against a lone minor piece
 constexpr int32_t SortedPasserPct = 8;
@@ -112,23 +113,18 @@ int32_t sortedPasserDiscount(const int32_t* values, int n) {
   return discount;
 }
 
-// Moves the pawn needs to promote, for the race. A piece on its path (in a
-// pawn ending only the own king can stand there while the pawn is
-// unstoppable) costs a tempo to step aside. From the 2nd rank the double
-// step saves a move when both squares are empty.
-int movesToPromotion(const Position& pos, int color, int sq) {
+// Moves the pawn needs to promote when nothing stands in its way, the
+// double step from the 2nd rank included; 0 when any piece, own or enemy,
+// stands on its path: such a pawn is not running, and a piece that has to
+// step aside may cost more than the tempo it seems to.
+int freeRunMoves(const Position& pos, int color, int sq) {
   const int step = forward(color), promo = promotionSquare(color, sq);
-  const int r = relativeRank(color, sq);
-  int moves = 8 - r;
   for (int t = sq + step;; t += step) {
-    if (pos.board[t]) {
-      ++moves;
-      break;
-    }
+    if (pos.board[t]) return 0;
     if (t == promo) break;
   }
-  if (r == 2 && !pos.board[sq + step] && !pos.board[sq + 2 * step]) --moves;
-  return moves;
+  const int r = relativeRank(color, sq);
+  return 8 - r - (r == 2);
 }
 
 }  // namespace
@@ -187,12 +183,16 @@ int32_t evaluatePasser(const EvalInfo& info, int color, int sq) {
   if (info.endingMode && r >= 5 && squareDistance(kingSquare(pos, color), sq + forward(color)) <= 1)
     v += Escort[r - 1];
 
-  // The square rule: the enemy king cannot catch the pawn.
-  const int reach = ply.side == color ? 8 - r : 9 - r;
-  if (squareDistance(kingSquare(pos, them), promotionSquare(color, sq)) > reach) {
+  // The square rule on a free path: the enemy king, with one step more when
+  // it is to move, cannot reach the promotion square in time. Against
+  // pieces that proves nothing, so there the pawn is only counted, for the
+  // pair term against a lone minor.
+  const int moves = freeRunMoves(pos, color, sq);
+  if (moves && squareDistance(kingSquare(pos, them), promotionSquare(color, sq)) >
+                   moves + (ply.side == them)) {
     ++scratch.unstoppable[color];
     scratch.unstoppableSquare[color] = sq;
-    v += ply.phase[them] > 0 ? UnstoppableAgainstPieces : UnstoppableAgainstPawns;
+    if (ply.phase[them] == 0) v += UnstoppableAgainstPawns;
   }
   return v;
 }
@@ -237,8 +237,8 @@ int32_t evaluatePawnRace(const EvalInfo& info) {
     const Position& pos = *info.pos;
     const int side = info.ply->side;
     // Tempi White is ahead.
-    const int lead = movesToPromotion(pos, Black, scratch.unstoppableSquare[Black]) -
-                     movesToPromotion(pos, White, scratch.unstoppableSquare[White]);
+    const int lead = freeRunMoves(pos, Black, scratch.unstoppableSquare[Black]) -
+                     freeRunMoves(pos, White, scratch.unstoppableSquare[White]);
     if (lead >= 2 || (lead == 1 && side == White)) v += RaceWon;
     if (lead <= -2 || (lead == -1 && side == Black)) v -= RaceWon;
   }

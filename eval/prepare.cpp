@@ -7,6 +7,7 @@
 #include "board/setup.h"
 #include "board/zobrist.h"
 #include "eval/king.h"
+#include "eval/kpk.h"
 #include "eval/material.h"
 #include "eval/passertables.h"
 #include "eval/root.h"
@@ -90,28 +91,6 @@ int rootStage(const PlyState& root, const RootCounts rc[ColorNb]) {
     stage = StageMiddlegame;
   if (rc[White].nonPawn == 0 && rc[Black].nonPawn == 0) stage |= StagePawnEnding;
   return stage;
-}
-
-void buildEndgameAfterCaptures(const RootCounts rc[ColorNb]) {
-  std::memset(endgameAfterCaptures, 0, sizeof endgameAfterCaptures);
-  if (gameStage & StageEndingMask) return;
-  // Captured-kind bits by colour: knight, bishop, rook, queen.
-  static constexpr int Kinds[4] = {Knight, Bishop, Rook, Queen};
-  for (int mask = 0; mask < CapturedKindsNb; ++mask) {
-    RootCounts c[ColorNb] = {rc[White], rc[Black]};
-    for (int color = White; color <= Black; ++color)
-      for (int kind : Kinds) {
-        if (!(mask & CapturedKindBit[makePiece(color, kind)])) continue;
-        int* count = kind == Knight ? &c[color].knights
-                     : kind == Bishop ? &c[color].bishops
-                     : kind == Rook   ? &c[color].rooks
-                                      : &c[color].queens;
-        if (*count == 0) continue;
-        --*count;
-        c[color].nonPawn -= MaterialValue[kind];
-      }
-    endgameAfterCaptures[mask] = isEnding(c[White], c[Black]);
-  }
 }
 
 void fillTable(int color, int kind, const BoardTable& table, int readAs) {
@@ -274,11 +253,6 @@ uint32_t buildEvalStamp() {
                     int32_t(rootPatterns[White]), int32_t(rootPatterns[Black]),
                     int32_t(kingCorrections.sameWing), kingTablesDigest()})
     st.fold(v);
-  for (int w = 0; w < CapturedKindsNb / 32; ++w) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 32; ++i) bits |= uint32_t(endgameAfterCaptures[32 * w + i]) << i;
-    st.fold(int32_t(bits));
-  }
   return st.sum;
 }
 
@@ -312,10 +286,23 @@ bool isEndgameMaterial(int queensWhite, int queensBlack, int majors, int nonPawn
   return pieces <= 3;
 }
 
+bool endingByCaptures(const Position& pos, const PlyState& ply) {
+  if (gameStage & StageEndingMask) return false;
+  const uint8_t* n = pos.pieceCount;
+  const int pawnsWhite = n[WPawn], pawnsBlack = n[BPawn];
+  return isEndgameMaterial(n[WQueen], n[BQueen], n[WRook] + n[BRook] + n[WQueen] + n[BQueen],
+                           ply.material[White] - MaterialValue[Pawn] * pawnsWhite,
+                           ply.material[Black] - MaterialValue[Pawn] * pawnsBlack,
+                           n[WKnight] + n[BKnight] + n[WBishop] + n[BBishop], pawnsWhite,
+                           pawnsBlack);
+}
+
 void prepareEvaluation(const Position& pos, PlyState& root) {
+  // Done once; here too for the tools and tests that evaluate without the
+  // engine's start-up.
+  initKpk();
   const RootCounts rc[ColorNb] = {countSide(pos, root, White), countSide(pos, root, Black)};
   gameStage = rootStage(root, rc);
-  buildEndgameAfterCaptures(rc);
 
   std::memset(pieceSquare, 0, sizeof pieceSquare);
   buildKingTables(pos, root, rc);

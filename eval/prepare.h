@@ -17,6 +17,12 @@ PlyState& prepareRoot(Position& pos);
 bool isEndgameMaterial(int queensWhite, int queensBlack, int majors, int nonPawnWhite,
                        int nonPawnBlack, int minors, int pawnsWhite, int pawnsBlack);
 
+// Ending mode through captures: the root stage is no ending, but the
+// node's material, as it stands on the board, is one. Counted from the
+// pieces themselves, so two rooks taken count twice and a promotion adds
+// its piece back.
+bool endingByCaptures(const Position& pos, const PlyState& ply);
+
 // The root values, pieceSquare and the root's pstScore, from the root
 // position and evalSettings. Called at the start of every search.
 void prepareEvaluation(const Position& pos, PlyState& root);

@@ -1,7 +1,6 @@
 #include "eval/root.h"
 
 int gameStage = StageMiddlegame;
-uint8_t endgameAfterCaptures[CapturedKindsNb];
 int32_t lazyWidth = BaseLazyWidth;
 int32_t bishopPairValue = BishopPairBase;
 int32_t rootPawnCount[ColorNb] = {RootPawnsNone, RootPawnsNone};

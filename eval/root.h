@@ -19,7 +19,6 @@ constexpr int StageWhiteBare = 0x20;
 constexpr int StageBlackBare = 0x40;
 constexpr int StageEndingMask = StageEnding | StageWhiteBare | StageBlackBare;
 
-constexpr int CapturedKindsNb = 256;
 constexpr int BaseLazyWidth = 40;
 constexpr int BishopPairBase = 28;
 // Root pawn counts are not kept when either side has this many or fewer.
@@ -29,7 +28,6 @@ constexpr int32_t RootPawnsNone = -1;
 // ------------------------------------------------------------------ globals
 
 extern int gameStage;                                // root.cpp
-extern uint8_t endgameAfterCaptures[CapturedKindsNb];  // root.cpp
 extern int32_t lazyWidth;                            // root.cpp
 extern int32_t bishopPairValue;                      // root.cpp
 extern int32_t rootPawnCount[ColorNb];               // root.cpp; RootPawnsNone or the count

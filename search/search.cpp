@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "eval/prepare.h"
 #include "eval/root.h"
 #include "hash/hashtable.h"
 #include "search/nodescore.h"
@@ -700,7 +701,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
       (node.flags & (FlagInCheck | FlagMateThreat | FlagExpectFailHigh | FlagSingular)) ==
           FlagExpectFailHigh &&
       (ply < 2 || !(((&node)[-1].flags | (&node)[-2].flags) & FlagInCheck)) &&
-      !endgameAfterCaptures[node.capturedKinds] && !queenThreatensKing(pos, us)) {
+      !endingByCaptures(pos, node) && !queenThreatensKing(pos, us)) {
     const int32_t v = tryMultiCut(pos, node, f);
     if (v != NoResult) return v;
   }
@@ -737,7 +738,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
     // Step 17. Singular extension.
     if (f.depth > 3 && !f.singularOff && !singularTried && !sideSearchActive() &&
         !sv.singularTests && f.ext == 0 && !node.hanging && node.score > -MateBound &&
-        node.score < MateBound && !endgameAfterCaptures[node.capturedKinds] && node.bestMove) {
+        node.score < MateBound && !endingByCaptures(pos, node) && node.bestMove) {
       singularTried = true;
       const int verdict = singularTest(pos, node, f);
       if (verdict < 0) return 0;

@@ -10,6 +10,7 @@
 #include "board/setup.h"
 #include "book/learning.h"
 #include "egtb/tablebase.h"
+#include "eval/kpk.h"
 #include "hash/hashtable.h"
 #include "platform/signals.h"
 #include "services/control.h"
@@ -30,8 +31,10 @@ bool initEngine() {
   // with less (the hash) allocate without throwing and never get here.
   std::set_new_handler([] { std::_Exit(255); });
   // Board geometry and key tables are built at compile time. Fresh hash
-  // memory is already clear; option defaults are in place statically.
+  // memory is already clear; option defaults are in place statically. The
+  // king-and-pawn table is solved now rather than in the first search.
   if (!initHashTables()) return false;
+  initKpk();
   setStartPosition();
   newGame();
   loadSearchBoard(position);

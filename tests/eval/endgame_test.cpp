@@ -64,7 +64,7 @@ TEST_F(EndgameTest, PawnlessDrawsAndTheirNearMisses) {
   const Case cases[] = {
       {"4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", true},       // two knights cannot mate
       {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", false},      // bishops on both colours can
-      {"r3k3/8/8/8/8/8/8/4K2R b - - 0 1", true},        // equal material
+      {"r3k3/8/8/8/8/8/8/4K2R b - - 0 1", false},       // equal rooks: only scaled
       {"4k3/2n5/8/8/8/8/5B2/4K3 w - - 0 1", true},      // bishop against knight
       {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", false},        // a rook mates
       {"r3k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},       // queen against rook: too far apart
@@ -75,6 +75,36 @@ TEST_F(EndgameTest, PawnlessDrawsAndTheirNearMisses) {
     if (c.draw) {
       EXPECT_EQ(a.score, 0) << c.fen;
     }
+  }
+}
+
+// Equal material without pawns is a dead draw only when neither side can
+// mate; otherwise it is scaled towards a draw and the search may still find
+// the win.
+TEST_F(EndgameTest, EqualPawnlessMaterial) {
+  struct Case {
+    const char* fen;
+    bool draw;
+    int scale;  // the recogniser's own, when no draw
+  };
+  const Case cases[] = {
+      {"4k3/2n5/8/8/8/8/8/1N2K3 w - - 0 1", true, 0},       // knight against knight
+      {"4k3/2b5/8/8/8/8/8/2B1K3 w - - 0 1", true, 0},       // bishop against bishop
+      {"4k3/2b5/8/8/8/8/8/1N2K3 b - - 0 1", true, 0},       // knight against bishop
+      {"2q1k3/8/8/8/8/8/8/4KQ2 w - - 0 1", false, 20},      // queen against queen
+      {"4k2r/8/8/8/8/8/8/R3K3 w - - 0 1", false, 20},       // rook against rook
+      {"1n2k2r/8/8/8/8/8/8/R3KB2 w - - 0 1", false, 20},    // rook and minor each
+      {"1n2k1n1/8/8/8/8/8/8/2B1KB2 w - - 0 1", false, 20},  // two bishops, two knights
+      {"3qk3/8/8/8/8/8/8/R2QK2R w - - 0 1", false, 0},      // two rooks up: no rule
+  };
+  for (const Case& c : cases) {
+    const Answer a = recogniseBoth(c.fen);
+    EXPECT_EQ(a.draw != 0, c.draw) << c.fen;
+    if (c.draw) continue;
+    EXPECT_EQ(a.scale, c.scale) << c.fen;
+    EvalTrace t;
+    traceEvaluation(setupEval(c.fen), t);
+    EXPECT_FALSE(t.draw) << c.fen;
   }
 }
 
@@ -166,6 +196,31 @@ TEST_F(EndgameTest, KingAndPawnAgainstKingIsWhatKpkValueSays) {
         EXPECT_TRUE(a.verdict.replaces) << fen;
         EXPECT_EQ(a.verdict.term, pawnColor == White ? v : -v) << fen;
       }
+    }
+  }
+}
+
+// Won king-and-pawn endings must score as wins, not end the line as dead
+// draws; the rook pawn with the defender in front still is one.
+TEST_F(EndgameTest, WonKingAndPawnEndingsAreNotDeadDraws) {
+  struct Case {
+    const char* fen;
+    bool won;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/2P5/2K5/8 w - - 0 1", true},
+      {"8/8/8/1K1k4/8/8/P7/8 b - - 0 1", true},
+      {"5k2/8/2P5/8/2K5/8/8/8 b - - 0 1", true},
+      {"k7/8/8/8/P7/8/8/4K3 w - - 0 1", false},
+  };
+  for (const Case& c : cases) {
+    const Answer a = recogniseBoth(c.fen);
+    EXPECT_EQ(a.verdict.rule, EndingKpk) << c.fen;
+    EXPECT_EQ(a.draw != 0, !c.won) << c.fen;
+    EXPECT_EQ(a.verdict.term, c.won ? KpkWin : 0) << c.fen;
+    const int sign = c.fen[std::string(c.fen).find(' ') + 1] == 'w' ? 1 : -1;
+    if (c.won) {
+      EXPECT_GT(sign * a.score, KpkWin / 2) << c.fen;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "eval/king.h"
 #include "eval/passed.h"
 #include "eval/pawns.h"
+#include "eval/prepare.h"
 #include "eval/root.h"
 #include "eval/tables.h"
 #include "eval/terms.h"
@@ -254,7 +255,7 @@ TEST_F(KingTest, KingTablesAfterCaptures) {
     PlyState* child = makeMove(position, root);
     ASSERT_NE(child, nullptr) << c.why;
     fillEntry(0);
-    const bool byCaptures = endgameAfterCaptures[child->capturedKinds] != 0;
+    const bool byCaptures = endingByCaptures(position, *child);
     EvalInfo node{&position, child, &entry, &scratch, gameStage, byCaptures, byCaptures};
     KingTerms terms{};
     evaluateKings(node, terms);

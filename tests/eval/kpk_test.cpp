@@ -1,6 +1,6 @@
 // King and pawn against king: kpkValue checked against a retrograde solution
-// of the whole ending worked out here, on every legal position, with either
-// colour owning the pawn and on both wings.
+// of the whole ending worked out here independently, on every legal
+// position, with either colour owning the pawn and on both wings.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -204,12 +204,10 @@ TEST(KpkSolver, CountsTheWholeEnding) {
   EXPECT_EQ(won[Black], 97604);
 }
 
-// The rules may miss wins (a draw claims nothing) but never invent one.
-// Missed wins found when the rules were last tuned, counted over the four
-// orientations (5296 positions each); fewer is welcome.
-constexpr int MissedWinsAllowed = 21184;
-
+// The table must agree everywhere: a missed win is a won ending scored as a
+// dead draw, an invented one a drawn ending scored as won.
 TEST(KpkValue, AgreesWithTheSolverInEveryOrientation) {
+  initKpk();
   const Solution& s = solution();
   int falseWins = 0, missedWins = 0;
   std::vector<std::string> shown;
@@ -240,15 +238,41 @@ TEST(KpkValue, AgreesWithTheSolverInEveryOrientation) {
   std::string report;
   for (const std::string& line : shown) report += "\n  " + line;
   EXPECT_EQ(falseWins, 0) << report;
-  EXPECT_LE(missedWins, MissedWinsAllowed) << report;
-  // Each orientation must give the same answer, so the count is a multiple of four.
-  EXPECT_EQ(missedWins % 4, 0) << report;
+  EXPECT_EQ(missedWins, 0) << report;
+}
+
+// Wins that need a king walk of several moves before the pawn can go; an
+// answer by rules called them draws. Given as the pawn's side White.
+TEST(KpkValue, WinsThatTakeAKingWalk) {
+  initKpk();
+  const Known cases[] = {
+      {"KingBehindTheBishopPawn", White, "c2", "c3", "e8", true},
+      {"KingBesideTheRookPawn", White, "b2", "a2", "d3", true},
+      {"FarKingAgainstTheCentrePawn", White, "e1", "e4", "a8", true},
+      {"KingAheadOnTheSide", White, "f5", "c6", "e8", true},
+      {"DefenderToMoveTooSlow", Black, "b5", "a2", "d5", true},
+      {"DefenderToMoveBehind", Black, "c4", "c6", "f8", true},
+      // The rook pawn with the defender in its corner stays a draw.
+      {"RookPawnDefenderInTheCorner", White, "b2", "a2", "b8", false},
+  };
+  const Solution& s = solution();
+  for (const Known& k : cases) {
+    const int i = Solution::at(k.side, square(k.pawn), square(k.whiteKing), square(k.blackKing));
+    ASSERT_EQ(s.won[i] != 0, k.won) << k.name;
+    for (int turn = 0; turn < 2; ++turn) {
+      auto place = [turn](const char* name) { return turn ? flipRank(square(name)) : square(name); };
+      const int v = kpkValue(k.side ^ turn, turn ? Black : White, place(k.whiteKing),
+                             place(k.blackKing), place(k.pawn));
+      EXPECT_EQ(v, k.won ? KpkWin : 0) << k.name << (turn ? " (colours exchanged)" : "");
+    }
+  }
 }
 
 // Positions the engine never reaches still get one of the two answers, and
 // no square arithmetic leaves the board: pawns on the first and last ranks,
 // kings on one square or side by side, the side not to move in check.
 TEST(KpkValue, AnswersIllegalPositions) {
+  initKpk();
   int answered = 0, asked = 0;
   for (int side = White; side <= Black; ++side)
     for (int owner = White; owner <= Black; ++owner)

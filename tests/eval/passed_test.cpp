@@ -10,6 +10,7 @@
 
 #include "eval/passed.h"
 #include "eval/pawns.h"
+#include "eval/prepare.h"
 #include "eval/root.h"
 #include "eval/terms.h"
 #include "eval_fixture.h"
@@ -33,7 +34,7 @@ class PassedTest : public EvalTest {
         entry.passed[colorOf(position.board[s])] |= uint64_t(1) << (s - 1);
     int stage = gameStage & ~StagePawnEnding;
     if (ply->phase[White] == 0 && ply->phase[Black] == 0) stage |= StagePawnEnding;
-    const bool byCaptures = endgameAfterCaptures[ply->capturedKinds] != 0;
+    const bool byCaptures = endingByCaptures(position, *ply);
     info = EvalInfo{&position, ply, &entry, &scratch, stage,
                     (stage & StageEndingMask) != 0 || byCaptures, byCaptures};
     return info;
@@ -110,21 +111,34 @@ TEST_F(PassedTest, DynamicValueOfOnePasser) {
 TEST_F(PassedTest, TheEnemyKingOutsideTheSquareMakesThePasserUnstoppable) {
   struct Case {
     const char* fen;
+    const char* pawn;
     int32_t bonus;
+    bool counted;  // unstoppable by the king, for the race and the pair term
   };
   const Case cases[] = {
-      {"8/8/2P3k1/8/8/8/8/4K3 w - - 0 1", 400},  // four squares from c8
-      {"8/8/2P3k1/8/8/8/8/4K3 b - - 0 1", 400},
-      {"8/8/2P5/5k2/8/8/8/4K3 w - - 0 1", 400},  // three, White to move
-      {"8/8/2P5/5k2/8/8/8/4K3 b - - 0 1", 0},    // three, Black to move
-      {"8/8/2P3k1/8/8/8/8/4K2n w - - 0 1", 30},  // Black still has a knight
+      {"8/8/2P3k1/8/8/8/8/4K3 w - - 0 1", "c6", 400, true},  // four squares from c8
+      {"8/8/2P3k1/8/8/8/8/4K3 b - - 0 1", "c6", 400, true},
+      {"8/8/2P5/5k2/8/8/8/4K3 w - - 0 1", "c6", 400, true},  // three, White to move
+      {"8/8/2P5/5k2/8/8/8/4K3 b - - 0 1", "c6", 0, false},   // three, Black to move
+      // Against a piece the king's distance proves nothing.
+      {"8/8/2P3k1/8/8/8/8/4K2n w - - 0 1", "c6", 0, true},
+      // Anything on the path stops the count: the own king, an own piece,
+      // an enemy piece.
+      {"2K3k1/8/8/2P5/8/8/8/8 w - - 0 1", "c5", 0, false},
+      {"2N3k1/8/2P5/8/8/8/8/4K3 w - - 0 1", "c6", 0, false},
+      {"2n5/8/2P3k1/8/8/8/8/4K3 w - - 0 1", "c6", 0, false},
+      // From the 2nd rank the double step saves a move: five to go, the
+      // king six away, so only with Black to move does it come in time.
+      {"8/8/8/8/8/8/1P5k/4K3 w - - 0 1", "b2", 400, true},
+      {"8/8/8/8/8/8/1P5k/4K3 b - - 0 1", "b2", 0, false},
+      {"8/8/8/8/8/1n6/1P5k/4K3 w - - 0 1", "b2", 0, false},  // no step at all
   };
   for (const Case& c : cases) {
     setup(c.fen);
-    const int pawn = sq("c6");
+    const int pawn = sq(c.pawn);
     const int32_t dynamic = evaluatePassedPawn(info, White, pawn);
     EXPECT_EQ(evaluatePasser(info, White, pawn) - dynamic, c.bonus) << c.fen;
-    EXPECT_EQ(scratch.unstoppable[White], c.bonus ? 1 : 0) << c.fen;
+    EXPECT_EQ(scratch.unstoppable[White], c.counted ? 1 : 0) << c.fen;
     ASSERT_EQ(scratch.count[White], 1);
     EXPECT_EQ(scratch.dynamic[White][0], dynamic);
   }
@@ -214,8 +228,8 @@ TEST_F(PassedTest, PawnRaceBetweenUnstoppablePassers) {
       {"K6k/8/8/8/1P6/6p1/8/8 b - - 0 1", -300},  // 4 against 2
       // b2 double-steps: 5 against 4 with White to move.
       {"K7/8/8/6p1/8/8/1P6/7k w - - 0 1", 0},
-      // White's king in front costs a tempo: 4 against 3, Black to move.
-      {"7k/1K6/8/1P6/6p1/8/8/8 b - - 0 1", -300},
+      // The same with Black to move: 5 against 4, Black a tempo ahead.
+      {"K7/8/8/6p1/8/8/1P6/7k b - - 0 1", -300},
       // Two unstoppable white passers against one black: no race.
       {"4K2k/8/PP6/8/8/6p1/8/8 w - - 0 1", -200},
   };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "board/game.h"
@@ -11,6 +13,7 @@
 #include "eval/prepare.h"
 #include "eval/root.h"
 #include "eval/tables.h"
+#include "board_fixture.h"
 #include "eval_fixture.h"
 
 namespace {
@@ -207,18 +210,41 @@ TEST_F(PrepareTest, RootPawnCountsOnlyWithMoreThanFivePawnsEach) {
   EXPECT_EQ(rootPawnCount[Black], RootPawnsNone);
 }
 
-TEST_F(PrepareTest, EndgameAfterCaptures) {
-  setupEval(MiddlegameFen);
-  ASSERT_EQ(gameStage, StageMiddlegame);
-  EXPECT_EQ(endgameAfterCaptures[0], 0);
-  EXPECT_EQ(endgameAfterCaptures[128], 0);       // White's queen gone
-  EXPECT_EQ(endgameAfterCaptures[128 | 64], 1);  // both queens gone
-  // A bit for a piece the root does not have counts for nothing.
-  setupEval("r4rk1/pppq1b2/8/8/8/8/PPPQ1B2/R4RK1 w - - 0 1");
-  EXPECT_EQ(endgameAfterCaptures[2 | 1], endgameAfterCaptures[0]);
-  // An ending root leaves the table empty.
-  setupEval(EndingFen);
-  EXPECT_EQ(std::count(endgameAfterCaptures, endgameAfterCaptures + CapturedKindsNb, 1), 0);
+// Ending mode through captures after the moves from a middlegame root (or
+// an ending root, which never needs it).
+TEST_F(PrepareTest, EndingAfterCaptures) {
+  struct Case {
+    const char* fen;
+    const char* moves;
+    bool ending;
+    const char* why;
+  };
+  // Two rooks, three minors and five pawns a side.
+  const char* const TwoRooks = "r3k2r/pp3ppp/3b4/8/2B1b3/1n1NP1P1/PBP2P2/R3K2R b - - 0 1";
+  // Queens that can be traded, and a white pawn about to promote.
+  const char* const Queens = "rn3r2/pppq1bPk/8/8/8/2N5/PPPQ1B2/R4RK1 w - - 0 1";
+  const char* const EndingRoot = "4k3/pp3p2/1n6/3N4/8/8/PP3P2/4K3 w - - 0 1";
+  const Case cases[] = {
+      {TwoRooks, "", false, "the root"},
+      {TwoRooks, "b3a1", false, "one rook taken"},
+      {TwoRooks, "b3a1 e1e2 e4h1", true, "both of White's rooks taken"},
+      {Queens, "d2d7", false, "one queen taken"},
+      {Queens, "d2d7 b8d7", true, "queens traded"},
+      {Queens, "d2d7 b8d7 g7g8q", false, "a new queen"},
+      {EndingRoot, "d5b6", false, "an ending root"},
+  };
+  for (const Case& c : cases) {
+    PlyState* node = &setupEval(c.fen);
+    ASSERT_EQ(gameStage, c.fen == EndingRoot ? StageEnding : StageMiddlegame) << c.why;
+    std::istringstream words(c.moves);
+    for (std::string text; words >> text;) {
+      node->move = findMove(*node, text);
+      ASSERT_NE(node->move, MoveNone) << c.why << ": " << text;
+      node = makeMove(position, *node);
+      ASSERT_NE(node, nullptr) << c.why << ": " << text;
+    }
+    EXPECT_EQ(endingByCaptures(position, *node), c.ending) << c.why;
+  }
 }
 
 TEST_F(PrepareTest, AnySettingChangesTheStamps) {
