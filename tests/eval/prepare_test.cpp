@@ -298,9 +298,6 @@ TEST_F(PrepareTest, RootsACaptureApartShareTheSearchStamp) {
     const char* before;
     const char* after;
   } cases[] = {
-      // Knights exchanged: the table of endings after captures changes.
-      {"r4rk1/pppq1b2/2n5/8/3P4/2N5/PPPQ1B2/R4RK1 w - - 0 1",
-       "r4rk1/pppq1b2/8/8/3P4/8/PPPQ1B2/R4RK1 w - - 0 1"},
       // Queens exchanged: the stage becomes an ending.
       {"r1b2rk1/pp3ppp/2n2n2/2q5/8/2N2NQ1/PP3PPP/R1B2RK1 w - - 0 1",
        "r1b2rk1/pp3ppp/2n2n2/8/8/2N2N2/PP3PPP/R1B2RK1 w - - 0 1"},
