@@ -354,6 +354,10 @@ void storeQuiescence(const PlyState& ps, int32_t depth, int32_t alpha, int32_t b
   const int32_t pDepth = entryDepth(b.primary);
   // Main-search results of this search, and planted ones, stay.
   if (pDepth > 0 && (pAge == hashTables.age || pAge == AgeProtected)) return;
+  // An older search's main-search result of another position moves to the
+  // secondary slot rather than vanish. Quiescence results are cheap to find
+  // again and would only flush the secondary slot: they are overwritten.
+  if (pDepth > 0 && !entryMatches(b.primary, ps.key[1])) b.secondary = b.primary;
   if (pAge != hashTables.age || pDepth <= 0) ++hashTables.fill;
   uint32_t flags = hashTables.age;
   const int32_t stored = boundedScore(ps.score, alpha, beta, ps.plyIndex, flags);

@@ -188,7 +188,8 @@ int32_t scoreFromTable(const TableEntry& e, int ply);
 // The primary slot only, for the quiescence search.
 bool probePrimary(const PlyState& ps, TableEntry& hit);
 // A quiescence result: primary slot, unless it holds a main-search result
-// of this search or one planted by learning.
+// of this search or one planted by learning. An older main-search result of
+// another position moves to the secondary slot.
 void storeQuiescence(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta);
 // The root's result after an iteration: primary slot, when that slot is
 // shallower or stale; a planted entry keeps its age, depth 100 stays.
