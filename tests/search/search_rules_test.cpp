@@ -74,4 +74,32 @@ TEST_F(SearchRules, ANullMoveCutKeepsTheSingularMark) {
   EXPECT_TRUE(entrySingular(hit));
 }
 
+// A lower bound from an earlier search under the same settings raises
+// alpha. A result at or below it proves no exact score: it is stored as an
+// upper bound; one above it is exact.
+TEST_F(SearchRules, AResultBelowATableLowerBoundIsNoExactScore) {
+  struct Case {
+    int32_t lowerBound;
+    bool exact;
+  };
+  for (const Case c : {Case{300, false}, Case{-300, true}}) {
+    searchFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1);
+    PlyState& root = position.ply[0];
+    clearTable();
+    const uint32_t olderAge = hashTables.age == AgeFirst ? AgeLast : hashTables.age - 1;
+    hashTables.ageStamp[olderAge] = hashTables.searchStamp;
+    tableBucket(root.side, root.key[0]).primary =
+        makeEntry(root.key[1], 0, 0, c.lowerBound, 10, EntryLowerBound | olderAge);
+    const int32_t score = search(root, -500, 500, 3, true, 0, PvNode);
+    ASSERT_GT(score, -300);
+    ASSERT_LT(score, 300);
+    TableEntry hit;
+    ASSERT_TRUE(probe(root, hit));
+    EXPECT_EQ(entryAge(hit), hashTables.age) << c.lowerBound;
+    EXPECT_EQ(entryScore(hit), score) << c.lowerBound;
+    EXPECT_EQ(isExact(hit), c.exact) << c.lowerBound;
+    EXPECT_EQ(isUpperBound(hit), !c.exact) << c.lowerBound;
+  }
+}
+
 }  // namespace
