@@ -139,8 +139,9 @@ bool stampAllowsCut(const TableEntry& e);
 // entry into hit. Remembers the slot for the store at the end of the node.
 bool probe(const PlyState& ps, TableEntry& hit);
 // Writes the node's result (ps.score, ps.bestMove) by the replacement
-// rules. alpha and beta are the node's window as any table bound narrowed
-// it. The caller skips it when the search stops.
+// rules; without a best move the position's move in the table stays.
+// alpha and beta are the node's window as any table bound narrowed it.
+// The caller skips it when the search stops.
 void store(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta,
            const NodeHints& hints);
 // The best move of the primary entry when it belongs to the position, else 0.

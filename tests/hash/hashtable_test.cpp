@@ -276,6 +276,45 @@ TEST_F(HashTableTest, ProtectedEntryIsReplacedInPlaceOnlyFromItsDepth) {
   EXPECT_EQ(entryAge(bucket().secondary), 0u);
 }
 
+// A store without a move, as a null-move cut makes, keeps the move the
+// same position has in either slot, but never takes another position's.
+TEST_F(HashTableTest, AStoreWithoutAMoveKeepsThePositionsMove) {
+  struct Store {
+    uint32_t lock;
+    int32_t depth;
+    Move move;
+    bool newSearchFirst;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Store> stores;
+    uint32_t lock;  // looked up afterwards
+    Move move;
+  };
+  const Case cases[] = {
+      {"same slot", {{LockA, 3, 7, false}, {LockA, 5, 0, false}}, LockA, 7},
+      {"into the secondary beside a deeper entry",
+       {{LockA, 3, 7, false}, {LockB, 5, 2, false}, {LockA, 2, 0, false}}, LockA, 7},
+      {"back into the primary from the secondary",
+       {{LockA, 3, 7, false}, {LockB, 5, 2, false}, {LockA, 4, 0, true}}, LockA, 7},
+      {"from an earlier search", {{LockA, 3, 7, false}, {LockA, 2, 0, true}}, LockA, 7},
+      {"a new move replaces it", {{LockA, 3, 7, false}, {LockA, 5, 9, false}}, LockA, 9},
+      {"another position's move stays its own",
+       {{LockA, 3, 7, false}, {LockB, 5, 0, false}}, LockB, MoveNone},
+  };
+  for (const Case& c : cases) {
+    clearHashTables();
+    for (const Store& st : c.stores) {
+      if (st.newSearchFirst) newSearch();
+      storeExact(st.lock, st.depth, st.move);
+    }
+    TableEntry hit;
+    ASSERT_TRUE(probe(node(c.lock), hit)) << c.what;
+    EXPECT_EQ(entryMove(hit), c.move) << c.what;
+    EXPECT_EQ(entryDepth(hit), c.stores.back().depth) << c.what;
+  }
+}
+
 // A quiescence result in the shared slot.
 void storeQuiet(uint32_t lock, int32_t depth, Move move) {
   PlyState ps = node(lock);

@@ -56,12 +56,13 @@ TEST_F(SearchRules, TheMaterialBandIsReadInTheRootSidesView) {
   takeBack(1);
 }
 
-// A table entry marked singular keeps its mark when the null move cuts the
-// node that read it.
-TEST_F(SearchRules, ANullMoveCutKeepsTheSingularMark) {
+// A table entry marked singular keeps its mark and its move when the null
+// move cuts the node that read it.
+TEST_F(SearchRules, ANullMoveCutKeepsTheSingularMarkAndTheMove) {
   searchFen("4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", 2);
   PlyState& root = position.ply[0];
-  root.bestMove = findMove(root, "e1d1");
+  const Move hashMove = findMove(root, "e1d1");
+  root.bestMove = hashMove;
   root.score = 0;
   clearTable();
   store(root, 1, -MateScore, MateScore, NodeHints{0, false, true});
@@ -72,6 +73,7 @@ TEST_F(SearchRules, ANullMoveCutKeepsTheSingularMark) {
   ASSERT_TRUE(probe(root, hit));
   EXPECT_GE(entryDepth(hit), 4);
   EXPECT_TRUE(entrySingular(hit));
+  EXPECT_EQ(entryMove(hit), hashMove);
 }
 
 // A lower bound from an earlier search under the same settings raises
