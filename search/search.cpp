@@ -673,8 +673,11 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
   // Step 9. Quiescence at the horizon.
   if (f.depth < 1) return quiesce(node, f.alpha, f.beta, f.depth);
 
-  // Step 10.
+  // Step 10. A child searched again without a new make still carries the
+  // marks of its last search; they must not switch off its null move or
+  // reach its store.
   ++sv.nodes;
+  node.flags &= ~SearchFlags;
   node.hashMove = 0;
   node.hashMove2 = 0;
   node.bestMove = 0;

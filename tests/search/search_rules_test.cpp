@@ -1,7 +1,9 @@
 // Rules of the main search that are easy to break without any test of
 // play noticing: which side's view the extensions use, which stage they
-// read, and what the null-move cut keeps in the table.
+// read, what the null-move cut keeps in the table and what a node stores.
 #include <gtest/gtest.h>
+
+#include <ios>
 
 #include "board/makemove.h"
 #include "board_fixture.h"
@@ -74,6 +76,26 @@ TEST_F(SearchRules, ANullMoveCutKeepsTheSingularMarkAndTheMove) {
   EXPECT_GE(entryDepth(hit), 4);
   EXPECT_TRUE(entrySingular(hit));
   EXPECT_EQ(entryMove(hit), hashMove);
+}
+
+// A child searched again keeps its PlyState from the search before. Its
+// marks from then must not switch the null move off nor be stored: the
+// null move still cuts here, and the entry carries no stale mark.
+TEST_F(SearchRules, ASearchAgainStartsWithoutTheMarksOfTheLastOne) {
+  for (const uint32_t stale :
+       {FlagMateThreat, FlagExpectFailLow, FlagExpectFailHigh, FlagSingular}) {
+    searchFen("4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", 2);
+    PlyState& root = position.ply[0];
+    clearTable();
+    root.flags |= stale;
+    const int32_t beta = -2000;
+    search(root, beta - 1, beta, 4, true, 0, CutNode);
+    EXPECT_EQ(root.bestMove, MoveNone) << std::hex << stale;  // the null move cut
+    TableEntry hit;
+    ASSERT_TRUE(probe(root, hit)) << std::hex << stale;
+    EXPECT_FALSE(entrySingular(hit)) << std::hex << stale;
+    EXPECT_EQ(entryFlags(hit) & EntryThreat, 0u) << std::hex << stale;
+  }
 }
 
 // A lower bound from an earlier search under the same settings raises
