@@ -286,6 +286,14 @@ void store(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta,
   const TableEntry& p = b.primary;
   const uint32_t pAge = entryAge(p);
   const int32_t pDepth = entryDepth(p);
+  // A result without a move, such as a null-move cut, keeps the move the
+  // position has: it is still the best guess for the next visit.
+  Move move = ps.bestMove;
+  if (!move) {
+    if (entryMatches(p, lock)) move = entryMove(p);
+    else if (entryMatches(b.secondary, lock)) move = entryMove(b.secondary);
+    else if (r.found) move = entryMove(r.hit);
+  }
 
   // 1. The slot.
   TableEntry* target = &b.primary;
@@ -319,7 +327,7 @@ void store(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta,
 
   // 4. The words.
   uint32_t word2 = (hints.secondMove & SecondMoveMask) | (hints.singular ? SingularBit : 0);
-  *target = makeEntry(lock, ps.bestMove, word2, stored, depth, flags);
+  *target = makeEntry(lock, move, word2, stored, depth, flags);
   hashTables.tableWritten = 1;
 }
 
@@ -354,6 +362,10 @@ void storeQuiescence(const PlyState& ps, int32_t depth, int32_t alpha, int32_t b
   const int32_t pDepth = entryDepth(b.primary);
   // Main-search results of this search, and planted ones, stay.
   if (pDepth > 0 && (pAge == hashTables.age || pAge == AgeProtected)) return;
+  // An older search's main-search result of another position moves to the
+  // secondary slot rather than vanish. Quiescence results are cheap to find
+  // again and would only flush the secondary slot: they are overwritten.
+  if (pDepth > 0 && !entryMatches(b.primary, ps.key[1])) b.secondary = b.primary;
   if (pAge != hashTables.age || pDepth <= 0) ++hashTables.fill;
   uint32_t flags = hashTables.age;
   const int32_t stored = boundedScore(ps.score, alpha, beta, ps.plyIndex, flags);

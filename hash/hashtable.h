@@ -139,8 +139,9 @@ bool stampAllowsCut(const TableEntry& e);
 // entry into hit. Remembers the slot for the store at the end of the node.
 bool probe(const PlyState& ps, TableEntry& hit);
 // Writes the node's result (ps.score, ps.bestMove) by the replacement
-// rules. alpha is the node's entry alpha, beta its beta after any table
-// upper bound lowered it. The caller skips it when the search stops.
+// rules; without a best move the position's move in the table stays.
+// alpha and beta are the node's window as any table bound narrowed it.
+// The caller skips it when the search stops.
 void store(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta,
            const NodeHints& hints);
 // The best move of the primary entry when it belongs to the position, else 0.
@@ -188,7 +189,8 @@ int32_t scoreFromTable(const TableEntry& e, int ply);
 // The primary slot only, for the quiescence search.
 bool probePrimary(const PlyState& ps, TableEntry& hit);
 // A quiescence result: primary slot, unless it holds a main-search result
-// of this search or one planted by learning.
+// of this search or one planted by learning. An older main-search result of
+// another position moves to the secondary slot.
 void storeQuiescence(const PlyState& ps, int32_t depth, int32_t alpha, int32_t beta);
 // The root's result after an iteration: primary slot, when that slot is
 // shallower or stale; a planted entry keeps its age, depth 100 stays.

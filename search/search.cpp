@@ -207,9 +207,9 @@ bool moveRepeats(const Position& pos, const PlyState& node, Move m) {
 }
 
 // The node's singular mark, found here or read from the table, goes with it.
-void finishNode(PlyState& node, int depth, int32_t alphaIn, int32_t beta, Move secondMove,
+void finishNode(PlyState& node, int depth, int32_t alpha, int32_t beta, Move secondMove,
                 bool mateThreat) {
-  store(node, depth, alphaIn, beta,
+  store(node, depth, alpha, beta,
         NodeHints{secondMove, mateThreat, (node.flags & FlagSingular) != 0});
 }
 
@@ -246,6 +246,7 @@ constexpr int32_t NoResult = INT32_MIN;
 struct NodeFrame {
   int32_t alpha, beta;
   const int32_t alphaIn;  // the window's lower edge on entry
+  int32_t alphaFloor;     // alphaIn, or the table's lower bound above it
   int depth;
   int threatExtensions;
   const int nodeType;
@@ -399,7 +400,7 @@ int32_t tryNullMove(Position& pos, PlyState& node, NodeFrame& f) {
     if (f.nodeType != PvNode && !kingUnsafe) {
       node.bestMove = 0;
       node.score = std::max(score, beta);
-      finishNode(node, f.depth, f.alphaIn, beta, 0, f.mateThreat);
+      finishNode(node, f.depth, f.alphaFloor, beta, 0, f.mateThreat);
       return node.score;
     }
     return NoResult;
@@ -441,7 +442,7 @@ int32_t tryMultiCut(Position& pos, PlyState& node, NodeFrame& f) {
       if (cuts >= 2) {
         node.score = beta;
         node.bestMove = firstCut;
-        finishNode(node, f.depth, f.alphaIn, beta, m, f.mateThreat);
+        finishNode(node, f.depth, f.alphaFloor, beta, m, f.mateThreat);
         return beta;
       }
     }
@@ -641,7 +642,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
   // Step 2. Repetition.
   if (repetitions(pos, node, ply < 3 ? 2 : 1) >= (ply < 3 ? 2 : 1)) return repetitionScore(node);
 
-  NodeFrame f{alpha, beta, alpha, depth, threatExtensions, nodeType, inCheck(node),
+  NodeFrame f{alpha, beta, alpha, alpha, depth, threatExtensions, nodeType, inCheck(node),
               false, 0, 0, 0, 0, false, 0, false, !sv.singularOn, 0, false,
               false, 0};
 
@@ -673,8 +674,11 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
   // Step 9. Quiescence at the horizon.
   if (f.depth < 1) return quiesce(node, f.alpha, f.beta, f.depth);
 
-  // Step 10.
+  // Step 10. A child searched again without a new make still carries the
+  // marks of its last search; they must not switch off its null move or
+  // reach its store.
   ++sv.nodes;
+  node.flags &= ~SearchFlags;
   node.hashMove = 0;
   node.hashMove2 = 0;
   node.bestMove = 0;
@@ -686,6 +690,9 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
     const int32_t v = probeTable(pos, node, f);
     if (v != NoResult) return v;
   }
+  // A result at or below a proven lower bound is no exact score: it is
+  // stored as an upper bound.
+  f.alphaFloor = f.alpha;
 
   // Step 12. Null move.
   if (nullAllowed && !f.skipNull && f.depth > 1 && !f.checked &&
@@ -729,7 +736,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
 
     // Step 16. End of node.
     if (searchControl.stopRequested) return 0;
-    finishNode(node, f.depth, f.alphaIn, f.beta, 0, f.mateThreat);
+    finishNode(node, f.depth, f.alphaFloor, f.beta, 0, f.mateThreat);
     if (node.score > f.alphaIn && node.bestMove && !isTactical(node.bestMove)) {
       if (node.score >= f.beta) updateKillers(pos, node, node.bestMove);
       addHistory(pos, us, node.bestMove, (f.depth + 1) * (f.depth + 1) * (f.depth + 1));

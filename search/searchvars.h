@@ -19,6 +19,8 @@ constexpr uint32_t FlagMateThreat = 0x800;
 constexpr uint32_t FlagExpectFailLow = 0x1000;
 constexpr uint32_t FlagExpectFailHigh = 0x2000;
 constexpr uint32_t FlagSingular = 0x4000;
+constexpr uint32_t SearchFlags =
+    FlagMateThreat | FlagExpectFailLow | FlagExpectFailHigh | FlagSingular;
 
 // Node types.
 constexpr int PvNode = 0;

@@ -190,16 +190,21 @@ void failHighRule() {
   rootTime.extensionCount = 1;
 }
 
+// A fail-low buys time to find a way out, within a few targets; a game
+// already lost gains nothing from it, so there the clock rules stay as
+// they were, the stable mark included.
 void failLowRule(int i, int32_t score, int32_t prev) {
+  if (rootTime.clockSearch && prev < LostScore) return;
   sv.scoreStable = false;
   if (!rootTime.clockSearch) return;
   addExtension(elapsedMs());
   rootTime.extensionCount = 1;
-  followScore(i, score - prev - FailLowReserveShift);
+  if (i >= ExtensionRuleDepth)
+    timeControl.maxTime = failLowMaxTime(score - prev - FailLowReserveShift);
 }
 
-void failLowAgainRule() {
-  if (!rootTime.clockSearch) return;
+void failLowAgainRule(int32_t prev) {
+  if (!rootTime.clockSearch || prev < LostScore) return;
   addExtension(elapsedMs());
   ++rootTime.extensionCount;
 }
@@ -361,7 +366,7 @@ void iterateSingle(PlyState& root, int i) {
     r = searchRootMove(root, first, hi - FailWidening, hi, i - 1, PvNode);
     if (stopped()) return;
     if (r <= hi - FailWidening) {
-      failLowAgainRule();
+      failLowAgainRule(prev);
       learnFailedWindow(i, r, prev, true);
       reportPv(i, first.move, r, BoundUpper);
       hi = r;

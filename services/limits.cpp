@@ -16,14 +16,19 @@
 #include "services/random.h"
 
 SearchLimits searchLimits;
-TimeControl timeControl = {LevelDepth, TimeForever, TimeForever, 3, 0, 0, 0,
+TimeControl timeControl = {LevelDepth, TimeForever, TimeForever, 3, 0, 0, 0, 0,
                            0, 0, 0, 0, 0, 0, 1000, 4000};
 
 namespace {
 
 constexpr int32_t MaxTimeFloor = 58;
 constexpr int32_t TargetFloor = 28;
+// What the clock keeps back: a second of a long clock, a tenth of a short
+// one (a second there is a share never spent), plus the answer's way out.
 constexpr int32_t ClockReserveMs = 1000;
+constexpr int32_t ReserveSharePct = 10;
+constexpr int32_t ReserveFloorMs = 30;
+constexpr int32_t ReserveOverheadMs = 20;
 constexpr int MovesToGoCounted = 60;  // a longer session is planned as this many moves
 
 // Calibration: a short measurement scaled to the one-second count that the
@@ -34,15 +39,20 @@ constexpr uint64_t PollNodesPerUnit = 25;
 constexpr uint64_t PollIntervalMin = 1000;
 constexpr uint64_t PollIntervalMax = 1000000;
 
-// Never plan to use more than the clock less the smaller of one second and
+// Never plan to use more than the clock less the smaller of its reserve and
 // a quarter of it: a tiny clock keeps a share for the moves to come.
 int32_t capByClock(int32_t limit) {
   const int64_t clock = clockLeft();
-  const int64_t cap = std::max(clock - ClockReserveMs, clock * 3 / 4);
+  const int64_t cap = std::max(clock - clockReserve(int32_t(clock)), clock * 3 / 4);
   return int32_t(std::clamp<int64_t>(cap, 0, limit));
 }
 
 }  // namespace
+
+int32_t clockReserve(int32_t clock) {
+  const int64_t share = std::max<int64_t>(ReserveFloorMs, int64_t(clock) * ReserveSharePct / 100);
+  return int32_t(std::min<int64_t>(ClockReserveMs, share + ReserveOverheadMs));
+}
 
 void setNodeLimit(uint64_t nodes) {
   timeControl.nodeLimit = nodes;
@@ -90,13 +100,21 @@ int32_t maxTimeFor(int32_t p) {
     const double t = tc.clockTime;
     const int n = std::min(tc.clockMovesToGo, MovesToGoCounted);
     const double a = t / (n + 2);
+    const int64_t spendable = int64_t(t) - clockReserve(tc.clockTime);
     double x = (90 * t - p * (n - 1) * a) / 100;
-    if (int64_t(x) >= int64_t(t) - ClockReserveMs) x = t - ClockReserveMs;
+    if (int64_t(x) >= spendable) x = double(spendable);
     return capByClock(std::max(int32_t(x), MaxTimeFloor));
   }
-  const int64_t t = tc.gameTime;
-  const int64_t r = std::min((t - ClockReserveMs) * p / 100, t - ClockReserveMs);
+  const int64_t spendable = int64_t(tc.gameTime) - clockReserve(tc.gameTime);
+  const int64_t r = std::min(spendable * p / 100, spendable);
   return capByClock(int32_t(std::max<int64_t>(r, MaxTimeFloor)));
+}
+
+int32_t failLowMaxTime(int32_t scoreChange) {
+  const TimeControl& tc = timeControl;
+  const int64_t bound = std::min<int64_t>(maxTimeFor(reservePercent(scoreChange)),
+                                          int64_t(FailLowTargets) * tc.plannedTarget);
+  return int32_t(std::max<int64_t>(tc.maxTime, bound));
 }
 
 int32_t clockLeft() {
@@ -121,18 +139,20 @@ void computeBudget() {
     tc.maxTime = maxTimeFor(85);
   } else {
     const double t = tc.gameTime, i = tc.gameIncrement;
+    const double spendable = t - clockReserve(tc.gameTime);
     double x;
     if (i > 0 && t > 60000) x = (i + 1000) * 90 + t * 3.6;
-    else if (i > 0 && 3 * i < t) x = (t - 1000) * 3.2 + i * 45;
-    else if (i > 0) x = (t - 1000) * 3.2;
+    else if (i > 0 && 3 * i < t) x = spendable * 3.2 + i * 45;
+    else if (i > 0) x = spendable * 3.2;
     else if (t > 60000) x = t * 2.2 + 110000;
-    else x = (t - 1000) * 1.6;
+    else x = spendable * 1.6;
     tc.targetTime = int32_t(x) / 100;
     tc.maxTime = maxTimeFor(25);
   }
   if (engineOptions.timeUsagePct != 100)
     tc.targetTime = int32_t(int64_t(tc.targetTime) * engineOptions.timeUsagePct / 100);
   tc.targetTime = std::min(std::max(tc.targetTime, TargetFloor), tc.maxTime);
+  tc.plannedTarget = tc.targetTime;
   tc.baseTime = tc.targetTime;
   tc.extension = 0;
 }

@@ -29,6 +29,12 @@ constexpr int32_t LevelGame = 3;
 
 constexpr int32_t TimeForever = 2147483647;
 
+// A fail-low raises the hard limit to no more than this many planned
+// targets; below LostScore (the previous iteration's score) it buys no
+// time at all: a lost game gains nothing from it.
+constexpr int32_t FailLowTargets = 3;
+constexpr int32_t LostScore = -200;
+
 // ------------------------------------------------------------------ records
 
 struct SearchLimits {
@@ -43,6 +49,7 @@ struct TimeControl {
   int32_t targetTime, maxTime, maxDepth;
   int32_t useClock;
   int32_t baseTime, extension;
+  int32_t plannedTarget;  // the budget's target, before any time rule moved it
   int32_t clockMovesToGo, clockTime, clockIncrement;
   int32_t gameTime, gameIncrement;
   uint64_t nodeLimit;
@@ -61,6 +68,14 @@ void setLevel(int32_t mode, int32_t value);
 void computeBudget();
 int32_t maxTimeFor(int32_t percent);
 int32_t reservePercent(int32_t scoreChange);
+// What a clock of `clock` ms keeps back from every budget: a second, or on
+// a short clock a tenth of it (at least 30 ms), plus 20 ms for the answer
+// to reach the GUI and for our overstep of the limit.
+int32_t clockReserve(int32_t clock);
+// The hard limit after the first root move of an iteration failed low,
+// scoreChange as reservePercent takes it: raised with the fall, to at
+// most FailLowTargets planned targets, and never below the limit in force.
+int32_t failLowMaxTime(int32_t scoreChange);
 // The own clock of the level in force (modes 2 and 3), else TimeForever.
 int32_t clockLeft();
 // A node budget, with a first poll early enough to keep it.

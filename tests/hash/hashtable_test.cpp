@@ -276,6 +276,96 @@ TEST_F(HashTableTest, ProtectedEntryIsReplacedInPlaceOnlyFromItsDepth) {
   EXPECT_EQ(entryAge(bucket().secondary), 0u);
 }
 
+// A store without a move, as a null-move cut makes, keeps the move the
+// same position has in either slot, but never takes another position's.
+TEST_F(HashTableTest, AStoreWithoutAMoveKeepsThePositionsMove) {
+  struct Store {
+    uint32_t lock;
+    int32_t depth;
+    Move move;
+    bool newSearchFirst;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Store> stores;
+    uint32_t lock;  // looked up afterwards
+    Move move;
+  };
+  const Case cases[] = {
+      {"same slot", {{LockA, 3, 7, false}, {LockA, 5, 0, false}}, LockA, 7},
+      {"into the secondary beside a deeper entry",
+       {{LockA, 3, 7, false}, {LockB, 5, 2, false}, {LockA, 2, 0, false}}, LockA, 7},
+      {"back into the primary from the secondary",
+       {{LockA, 3, 7, false}, {LockB, 5, 2, false}, {LockA, 4, 0, true}}, LockA, 7},
+      {"from an earlier search", {{LockA, 3, 7, false}, {LockA, 2, 0, true}}, LockA, 7},
+      {"a new move replaces it", {{LockA, 3, 7, false}, {LockA, 5, 9, false}}, LockA, 9},
+      {"another position's move stays its own",
+       {{LockA, 3, 7, false}, {LockB, 5, 0, false}}, LockB, MoveNone},
+  };
+  for (const Case& c : cases) {
+    clearHashTables();
+    for (const Store& st : c.stores) {
+      if (st.newSearchFirst) newSearch();
+      storeExact(st.lock, st.depth, st.move);
+    }
+    TableEntry hit;
+    ASSERT_TRUE(probe(node(c.lock), hit)) << c.what;
+    EXPECT_EQ(entryMove(hit), c.move) << c.what;
+    EXPECT_EQ(entryDepth(hit), c.stores.back().depth) << c.what;
+  }
+}
+
+// A quiescence result in the shared slot.
+void storeQuiet(uint32_t lock, int32_t depth, Move move) {
+  PlyState ps = node(lock);
+  ps.bestMove = move;
+  ps.score = 10;
+  storeQuiescence(ps, depth, -1000, 1000);
+}
+
+// The primary slot's earlier result makes way to the secondary slot only
+// when it is a main-search result of another position from an older search.
+TEST_F(HashTableTest, QuiescenceStoreMovesAnOlderDeepEntryToTheSecondary) {
+  struct Case {
+    int32_t oldDepth;
+    bool oldSearch;     // A was written by an earlier search
+    uint32_t newLock;   // the quiescence store's position
+    uint32_t primary;   // what each slot holds afterwards, 0 = empty
+    uint32_t secondary;
+  };
+  const Case cases[] = {
+      {6, true, LockB, LockB, LockA},  // the deep entry survives in the secondary
+      {1, true, LockB, LockB, LockA},
+      {6, false, LockB, LockA, 0},     // this search's deep entry keeps the primary
+      {0, true, LockB, LockB, 0},      // a quiescence entry is just replaced
+      {-2, false, LockB, LockB, 0},
+      {6, true, LockA, LockA, 0},      // the same position never copies itself
+  };
+  for (const Case& c : cases) {
+    clearHashTables();
+    if (c.oldDepth > 0) storeExact(LockA, c.oldDepth, 1);
+    else storeQuiet(LockA, c.oldDepth, 1);
+    if (c.oldSearch) newSearch();
+    storeQuiet(c.newLock, 0, 2);
+    const TableBucket& b = bucket();
+    EXPECT_TRUE(entryMatches(b.primary, c.primary)) << c.oldDepth;
+    if (c.secondary) {
+      EXPECT_TRUE(entryMatches(b.secondary, c.secondary)) << c.oldDepth;
+    } else {
+      EXPECT_EQ(entryAge(b.secondary), 0u) << c.oldDepth;
+    }
+  }
+  // The moved entry is found again with its move and depth.
+  clearHashTables();
+  storeExact(LockA, 6, 1);
+  newSearch();
+  storeQuiet(LockB, 0, 2);
+  TableEntry hit;
+  ASSERT_TRUE(probe(node(LockA), hit));
+  EXPECT_EQ(entryMove(hit), 1u);
+  EXPECT_EQ(entryDepth(hit), 6);
+}
+
 TEST_F(HashTableTest, FillCountsNewlyTakenPrimarySlots) {
   storeExact(LockA, 4, 1);           // empty slot: counted
   storeExact(LockA, 5, 1);           // same search, same slot: not again

@@ -1,7 +1,9 @@
 // Rules of the main search that are easy to break without any test of
 // play noticing: which side's view the extensions use, which stage they
-// read, and what the null-move cut keeps in the table.
+// read, what the null-move cut keeps in the table and what a node stores.
 #include <gtest/gtest.h>
+
+#include <ios>
 
 #include "board/makemove.h"
 #include "board_fixture.h"
@@ -56,12 +58,13 @@ TEST_F(SearchRules, TheMaterialBandIsReadInTheRootSidesView) {
   takeBack(1);
 }
 
-// A table entry marked singular keeps its mark when the null move cuts the
-// node that read it.
-TEST_F(SearchRules, ANullMoveCutKeepsTheSingularMark) {
+// A table entry marked singular keeps its mark and its move when the null
+// move cuts the node that read it.
+TEST_F(SearchRules, ANullMoveCutKeepsTheSingularMarkAndTheMove) {
   searchFen("4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", 2);
   PlyState& root = position.ply[0];
-  root.bestMove = findMove(root, "e1d1");
+  const Move hashMove = findMove(root, "e1d1");
+  root.bestMove = hashMove;
   root.score = 0;
   clearTable();
   store(root, 1, -MateScore, MateScore, NodeHints{0, false, true});
@@ -72,6 +75,55 @@ TEST_F(SearchRules, ANullMoveCutKeepsTheSingularMark) {
   ASSERT_TRUE(probe(root, hit));
   EXPECT_GE(entryDepth(hit), 4);
   EXPECT_TRUE(entrySingular(hit));
+  EXPECT_EQ(entryMove(hit), hashMove);
+}
+
+// A child searched again keeps its PlyState from the search before. Its
+// marks from then must not switch the null move off nor be stored: the
+// null move still cuts here, and the entry carries no stale mark.
+TEST_F(SearchRules, ASearchAgainStartsWithoutTheMarksOfTheLastOne) {
+  for (const uint32_t stale :
+       {FlagMateThreat, FlagExpectFailLow, FlagExpectFailHigh, FlagSingular}) {
+    searchFen("4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", 2);
+    PlyState& root = position.ply[0];
+    clearTable();
+    root.flags |= stale;
+    const int32_t beta = -2000;
+    search(root, beta - 1, beta, 4, true, 0, CutNode);
+    EXPECT_EQ(root.bestMove, MoveNone) << std::hex << stale;  // the null move cut
+    TableEntry hit;
+    ASSERT_TRUE(probe(root, hit)) << std::hex << stale;
+    EXPECT_FALSE(entrySingular(hit)) << std::hex << stale;
+    EXPECT_EQ(entryFlags(hit) & EntryThreat, 0u) << std::hex << stale;
+  }
+}
+
+// A lower bound from an earlier search under the same settings raises
+// alpha. A result at or below it proves no exact score: it is stored as an
+// upper bound; one above it is exact.
+TEST_F(SearchRules, AResultBelowATableLowerBoundIsNoExactScore) {
+  struct Case {
+    int32_t lowerBound;
+    bool exact;
+  };
+  for (const Case c : {Case{300, false}, Case{-300, true}}) {
+    searchFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1);
+    PlyState& root = position.ply[0];
+    clearTable();
+    const uint32_t olderAge = hashTables.age == AgeFirst ? AgeLast : hashTables.age - 1;
+    hashTables.ageStamp[olderAge] = hashTables.searchStamp;
+    tableBucket(root.side, root.key[0]).primary =
+        makeEntry(root.key[1], 0, 0, c.lowerBound, 10, EntryLowerBound | olderAge);
+    const int32_t score = search(root, -500, 500, 3, true, 0, PvNode);
+    ASSERT_GT(score, -300);
+    ASSERT_LT(score, 300);
+    TableEntry hit;
+    ASSERT_TRUE(probe(root, hit));
+    EXPECT_EQ(entryAge(hit), hashTables.age) << c.lowerBound;
+    EXPECT_EQ(entryScore(hit), score) << c.lowerBound;
+    EXPECT_EQ(isExact(hit), c.exact) << c.lowerBound;
+    EXPECT_EQ(isUpperBound(hit), !c.exact) << c.lowerBound;
+  }
 }
 
 }  // namespace

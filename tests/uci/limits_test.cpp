@@ -40,8 +40,17 @@ TEST_F(Limits, ClockBudgets) {
       {"movestogo 1 wtime 10000", White, 100, LevelMovesToGo, 3333, 9000},
       // Black's own clock, with its increment: (20000 - 1000) * 3.2 + 500 * 45.
       {"wtime 1 btime 20000 winc 7 binc 500", Black, 100, LevelGame, 833, 4750},
-      // Increment at least a third of the clock: (2000 - 1000) * 3.2 / 100.
-      {"wtime 2000 winc 1000", White, 100, LevelGame, 32, 250},
+      // Increment at least a third of the clock: (2000 - 220) * 3.2 / 100, a
+      // short clock keeping back a tenth and 20 ms; (2000 - 220) / 4.
+      {"wtime 2000 winc 1000", White, 100, LevelGame, 56, 445},
+      // Short clocks spend all but their reserve: (1200 - 140) * 3.2 + 100 * 45.
+      {"wtime 1200 winc 100", White, 100, LevelGame, 78, 265},
+      {"wtime 5000 winc 100", White, 100, LevelGame, 188, 1120},
+      // From 9800 ms on the reserve is the full second.
+      {"wtime 9000", White, 100, LevelGame, 129, 2020},
+      {"wtime 9800", White, 100, LevelGame, 140, 2200},
+      // One move to go: all but the reserve (2000 - 220), not all but a second.
+      {"movestogo 1 wtime 2000", White, 100, LevelMovesToGo, 666, 1780},
       // No increment, long game: 200000 * 2.2 + 110000.
       {"wtime 200000", White, 100, LevelGame, 5500, 49750},
       // Time Usage scales the target only.
@@ -67,6 +76,39 @@ TEST_F(Limits, ClockBudgets) {
     EXPECT_EQ(timeControl.maxTime, c.maxTime) << c.go << " usage " << c.timeUsage;
     EXPECT_EQ(timeControl.baseTime, timeControl.targetTime) << c.go;
     EXPECT_EQ(timeControl.extension, 0) << c.go;
+  }
+}
+
+TEST_F(Limits, ClockReserveIsASecondOrATenthOfAShortClock) {
+  struct Case {
+    int32_t clock, reserve;
+  } cases[] = {
+      {-50, 50},   {0, 50},     {300, 50},    {500, 70},     {1200, 140},
+      {5000, 520}, {9799, 999}, {9800, 1000}, {60000, 1000}, {TimeForever, 1000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clockReserve(c.clock), c.reserve) << c.clock;
+}
+
+// A fail-low raises the hard limit to at most three planned targets, and
+// never lowers the limit in force.
+TEST_F(Limits, FailLowRaisesTheHardLimitByAFewTargetsAtMost) {
+  struct Case {
+    const char* go;
+    int32_t inForce;  // 0: as budgeted
+    int32_t change, maxTime;
+  } cases[] = {
+      // Three targets (3 * 944) are below the limit already in force.
+      {"wtime 60000", 0, -600, 14750},
+      // Three targets of 29700, not three quarters of the clock (224250).
+      {"wtime 300000 winc 20000", 0, -600, 89100},
+      {"wtime 300000 winc 20000", 150000, -600, 150000},
+      // Three targets of 2000, not the 8000 the fall alone would give.
+      {"movestogo 3 wtime 10000", 0, -600, 6000},
+  };
+  for (const Case& c : cases) {
+    go(c.go);
+    if (c.inForce) timeControl.maxTime = c.inForce;
+    EXPECT_EQ(failLowMaxTime(c.change), c.maxTime) << c.go;
   }
 }
 
