@@ -179,9 +179,15 @@ void addExtension(int64_t ms) {
   timeControl.extension = int32_t(std::min<int64_t>(timeControl.extension + ms, TimeForever / 4));
 }
 
-void followScore(int i, int32_t change) {
-  if (rootTime.clockSearch && i >= ExtensionRuleDepth)
+// A falling score raises the limit as a fail-low does: within a few
+// targets, and not at all once the game is lost.
+void followScore(int i, int32_t score, int32_t prev) {
+  if (!rootTime.clockSearch || i < ExtensionRuleDepth) return;
+  const int32_t change = score - prev;
+  if (change >= 0)
     timeControl.maxTime = maxTimeFor(reservePercent(change));
+  else if (prev >= LostScore)
+    timeControl.maxTime = failLowMaxTime(change);
 }
 
 void failHighRule() {
@@ -236,13 +242,13 @@ void newBestRule(int i, int32_t score, int32_t prev) {
     if (rootTime.extensionCount < 2) ++rootTime.extensionCount;
   }
   if (score + StableMargin >= prev) sv.scoreStable = true;
-  followScore(i, score - prev);
+  followScore(i, score, prev);
 }
 
 void newBestConfirmedRule(int i, int32_t score, int32_t prev) {
   if (score >= prev - StableMargin) sv.scoreStable = true;
   if (rootTime.clockSearch && score > prev) timeControl.extension /= 2;
-  followScore(i, score - prev);
+  followScore(i, score, prev);
 }
 
 bool betweenMovesStop(int i) {
