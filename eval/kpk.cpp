@@ -9,6 +9,7 @@
 #include <cassert>
 
 #include "board/types.h"
+#include "eval/bitboards.h"
 
 namespace {
 
@@ -18,25 +19,9 @@ constexpr int StrongToMove = 0, WeakToMove = 1;
 uint64_t kpkWins[2][PawnSquaresNb][64];  // [to move][pawn][strong king - 1]
 bool kpkSolved = false;
 
-constexpr uint64_t FileA = 0x0101010101010101ull;
-constexpr uint64_t FileH = FileA << 7;
-
 constexpr int pawnIndex(int p) { return (rankIndex(p) - 1) * 4 + fileIndex(p); }
 
-// The squares next to some square of `set`; a square of the set itself
-// only when it is next to another one.
-constexpr uint64_t neighbours(uint64_t set) {
-  const uint64_t sides = ((set << 1) & ~FileA) | ((set >> 1) & ~FileH);
-  const uint64_t row = set | sides;
-  return sides | (row << 8) | (row >> 8);
-}
-
-constexpr uint64_t kingSteps(int sq) { return neighbours(squareBit(sq)); }
-
-constexpr uint64_t pawnAttacks(int pawn) {
-  const uint64_t front = squareBit(pawn) << 8;
-  return ((front << 1) & ~FileA) | ((front >> 1) & ~FileH);
-}
+constexpr uint64_t kingStepsFrom(int sq) { return kingSteps(squareBit(sq)); }
 
 // Whether a queen (or rook) on q attacks sq, with the strong king as the only blocker.
 constexpr bool sliderAttacks(int q, int sq, int blocker, bool diagonals) {
@@ -55,7 +40,7 @@ constexpr bool sliderAttacks(int q, int sq, int blocker, bool diagonals) {
 // weak king has no move and is not in check.
 bool promotionWins(int q, int sk, int wk, bool queen) {
   if (squareDistance(wk, q) <= 1 && squareDistance(sk, q) > 1) return false;
-  for (uint64_t steps = kingSteps(wk); steps; steps &= steps - 1) {
+  for (uint64_t steps = kingStepsFrom(wk); steps; steps &= steps - 1) {
     const int to = std::countr_zero(steps) + 1;
     if (to != q && squareDistance(to, sk) > 1 && !sliderAttacks(q, to, sk, queen)) return true;
   }
@@ -68,14 +53,14 @@ bool promotionWins(int q, int sk, int wk, bool queen) {
 void solvePawnSquare(int p) {
   uint64_t* strong = kpkWins[StrongToMove][pawnIndex(p)];
   uint64_t* weak = kpkWins[WeakToMove][pawnIndex(p)];
-  const uint64_t pawnBit = squareBit(p), hits = pawnAttacks(p);
+  const uint64_t pawnBit = squareBit(p), hits = pawnAttacksOf(White, pawnBit);
   const int up = p + 8;
 
   uint64_t push[64] = {}, legalStrong[64] = {}, legalWeak[64] = {};
   for (int sk = 1; sk < SquareNb; ++sk) {
     const int i = sk - 1;
     if (sk == p) continue;
-    legalWeak[i] = ~(pawnBit | squareBit(sk) | kingSteps(sk));
+    legalWeak[i] = ~(pawnBit | squareBit(sk) | kingStepsFrom(sk));
     legalStrong[i] = legalWeak[i] & ~hits;  // the side not to move is never in check
     if (sk == up) continue;
     if (rankIndex(p) == 6) {
@@ -97,15 +82,15 @@ void solvePawnSquare(int p) {
       const int i = sk - 1;
       if (sk == p) continue;
       uint64_t won = push[i];
-      for (uint64_t steps = kingSteps(sk) & ~pawnBit; steps; steps &= steps - 1)
+      for (uint64_t steps = kingStepsFrom(sk) & ~pawnBit; steps; steps &= steps - 1)
         won |= weak[std::countr_zero(steps)];
       won &= legalStrong[i];
       // The weak king is lost when every step it may take lands in a win,
       // and it has a step or stands in check: no step and no check is
       // stalemate. Taking the undefended pawn is a step outside the wins.
-      const uint64_t barred = kingSteps(sk) | hits;
+      const uint64_t barred = kingStepsFrom(sk) | hits;
       const uint64_t escapes = ~(barred | won);
-      const uint64_t lost = legalWeak[i] & ~neighbours(escapes) & (neighbours(~barred) | hits);
+      const uint64_t lost = legalWeak[i] & ~kingSteps(escapes) & (kingSteps(~barred) | hits);
       if (won != strong[i] || lost != weak[i]) {
         strong[i] = won, weak[i] = lost;
         changed = true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "eval/bitboards.h"
 #include "eval/info.h"
 #include "eval/passertables.h"
 #include "eval/root.h"
@@ -84,25 +85,12 @@ constexpr int BishopTargetsAlone = 4;  // the bishop is its side's only piece
 
 // ---------------------------------------------------------------- bitboards
 
-constexpr uint64_t FileA = 0x0101010101010101ull;
-constexpr uint64_t FileH = FileA << 7;
 constexpr uint64_t DarkSquares = 0xAA55AA55AA55AA55ull;
 constexpr uint64_t Rank1 = 0xFFull;
 constexpr uint64_t Rank8 = Rank1 << 56;
 constexpr uint64_t WhiteHalf = 0xFFFFFFFFull;
 constexpr uint64_t BlackHalf = WhiteHalf << 32;
 
-
-constexpr uint64_t pawnAttacksOf(int color, uint64_t p) {
-  return color == White ? ((p & ~FileA) << 7) | ((p & ~FileH) << 9)
-                        : ((p & ~FileH) >> 7) | ((p & ~FileA) >> 9);
-}
-
-constexpr uint64_t kingSteps(uint64_t b) {
-  const uint64_t sideways = ((b & ~FileA) >> 1) | ((b & ~FileH) << 1);
-  const uint64_t row = b | sideways;
-  return sideways | (row << 8) | (row >> 8);
-}
 
 // Everything reachable from seed by king steps over passable squares.
 uint64_t floodFill(uint64_t seed, uint64_t passable) {
