@@ -43,6 +43,16 @@ function adjudicate(whitePov, moveNumber, { resign, draw }) {
   return null;
 }
 
+// A move's comment as GUIs write it: the mover's score in pawns (or M and
+// the moves to mate), the depth and the time used, e.g. "+0.35/12 0.21s".
+export function moveNote({ score, depth, elapsedMs }) {
+  let text = '';
+  if (score?.mate !== undefined) text = `${score.mate > 0 ? '+' : '-'}M${Math.abs(score.mate)}`;
+  else if (score?.cp !== undefined) text = `${score.cp >= 0 ? '+' : '-'}${(Math.abs(score.cp) / 100).toFixed(2)}`;
+  if (text && depth !== null && depth !== undefined) text += `/${depth}`;
+  return `${text}${text ? ' ' : ''}${(elapsedMs / 1000).toFixed(2)}s`;
+}
+
 // white/black: { key, engine, ponder }. clock: { moves, timeMs, incMs, marginMs }.
 // Returns { result, reason, fault: { key, type } | null, san: [], plies, ponder }.
 export async function playGame({ white, black, opening, clock, hardLimitMs, adjudication }) {
@@ -52,6 +62,8 @@ export async function playGame({ white, black, opening, clock, hardLimitMs, adju
   for (const mv of opening.moves) played.push(chess.move(legalMove(chess, mv)).lan);
   const bookPlies = played.length;
   const san = chess.history();
+  // Per ply, the mover's own view of its move (none for the opening's plies).
+  const notes = san.map(() => null);
   const players = { w: white, b: black };
   const time = { w: { left: clock.timeMs, togo: clock.moves }, b: { left: clock.timeMs, togo: clock.moves } };
   const pondering = { w: null, b: null };
@@ -67,7 +79,7 @@ export async function playGame({ white, black, opening, clock, hardLimitMs, adju
     return `wtime ${ms(time.w.left)} btime ${ms(time.b.left)}${inc}${togo}`;
   };
 
-  const end = (outcome) => ({ fault: null, ...outcome, san, plies: played.length - bookPlies, ponder, startFen });
+  const end = (outcome) => ({ fault: null, ...outcome, san, notes, plies: played.length - bookPlies, ponder, startFen });
   const forfeit = (side, type, reason) => end({ result: side === 'w' ? '0-1' : '1-0', reason, fault: { key: players[side].key, type } });
 
   const play = async () => {
@@ -137,6 +149,7 @@ export async function playGame({ white, black, opening, clock, hardLimitMs, adju
         t.togo = clock.moves;
       }
       const v = scoreValue(r.score);
+      notes.push(moveNote(r));
       whitePov.push(v === null ? null : side === 'w' ? v : -v);
       const adj = adjudicate(whitePov, chess.moveNumber(), adjudication);
       if (adj) return end(adj);

@@ -154,7 +154,9 @@ const tally = {
 };
 const pairs = new PairTracker();
 const pairsDone = () => pairs.counts.reduce((t, c) => t + c, 0);
-const pgn = [];
+// Each game reaches the PGN file as it ends, so a stopped match keeps its games.
+if (a.pgn) writeFileSync(a.pgn, '');
+let pgnGames = 0;
 let next = 0;
 let finished = 0;
 let interrupted = false;
@@ -184,9 +186,12 @@ function record(index, white, game) {
   const [wName, bName] = e1White ? [names.e1, names.e2] : [names.e2, names.e1];
   console.log(`game ${index + 1}: ${wName} - ${bName} ${game.result} (${game.reason}), ${game.plies} plies; `
     + `${names.e1} ${tally.w}/${tally.d}/${tally.l}${llrText}`);
-  const moves = game.san.map((m, i) => (i % 2 === 0 ? `${i / 2 + 1}. ${m}` : m)).join(' ');
+  const moves = game.san.map((m, i) => {
+    const note = game.notes[i] ? ` {${game.notes[i]}}` : '';
+    return `${i % 2 === 0 ? `${i / 2 + 1}. ` : ''}${m}${note}`;
+  }).join(' ');
   const fenTags = game.startFen === new Chess().fen() ? '' : `[SetUp "1"]\n[FEN "${game.startFen}"]\n`;
-  pgn.push(`[Event "match"]\n[Round "${index + 1}"]\n[White "${wName}"]\n[Black "${bName}"]\n`
+  if (a.pgn) appendFileSync(a.pgn, `${pgnGames++ ? '\n' : ''}[Event "match"]\n[Round "${index + 1}"]\n[White "${wName}"]\n[Black "${bName}"]\n`
     + `[Result "${game.result}"]\n[TimeControl "${tcText}"]\n`
     + `[Termination "${game.reason}"]\n${fenTags}\n${moves} ${game.result}\n`);
 }
@@ -264,7 +269,6 @@ function summary() {
       + `ponder searches ${tally.ponder[k].searches}, ponderhits ${tally.ponder[k].hits}`);
   }
   console.log(`endings: ${Object.entries(tally.reasons).map(([r, c]) => `${r} ${c}`).join(', ')}`);
-  if (a.pgn) writeFileSync(a.pgn, pgn.join('\n'));
   if (a.json) {
     writeFileSync(a.json, JSON.stringify({ names, clock, games: n, ...tally, ...eloOut, sprt: sprtOut }, null, 2));
   }
