@@ -268,15 +268,21 @@ void generateMoves(Position& pos, PlyState& ps, int mode, bool allPromotions) {
   assert(ps.quietEnd + MovesPerPly <= pos.quietMoves + MoveBufferSize);
 
   // Killers enter the quiet list with fixed scores: the current ply's first,
-  // then those of two plies earlier.
+  // then those of two plies earlier. Captures alone (quiescence) read no
+  // history, so they skip this.
+  const bool quiets = (ps.flags & FlagInCheck) || mode != GenTactical;
   const Move* killers = pos.killers[ps.plyIndex];
   const Move* older = ps.plyIndex >= 2 ? pos.killers[ps.plyIndex - 2] : nullptr;
   int32_t* hist = pos.history[us];
-  const int ki[4] = {older ? moveIndex(older[0]) : 0, older ? moveIndex(older[1]) : 0,
-                     moveIndex(killers[0]), moveIndex(killers[1])};
-  const int32_t saved[4] = {hist[ki[0]], hist[ki[1]], hist[ki[2]], hist[ki[3]]};
-  for (int i = 0; i < 4; ++i)
-    if (ki[i]) hist[ki[i]] = i < 2 ? OldKillerScore : KillerScore;
+  int ki[4] = {0, 0, 0, 0};
+  int32_t saved[4] = {0, 0, 0, 0};
+  if (quiets) {
+    ki[0] = older ? moveIndex(older[0]) : 0, ki[1] = older ? moveIndex(older[1]) : 0;
+    ki[2] = moveIndex(killers[0]), ki[3] = moveIndex(killers[1]);
+    for (int i = 0; i < 4; ++i) saved[i] = hist[ki[i]];
+    for (int i = 0; i < 4; ++i)
+      if (ki[i]) hist[ki[i]] = i < 2 ? OldKillerScore : KillerScore;
+  }
 
   uint8_t made;
   if (ps.flags & FlagInCheck) generateEvasions(g), made = GeneratedTactical | GeneratedQuiet;

@@ -66,7 +66,7 @@ PositionValueResult setPositionValue(std::string_view text) {
   int side = White;
   if (!readFen(text, key, side)) return ValueRefusedFen;
   if (!tableExists()) return ValueIgnored;
-  const uint32_t index = key[0] % hashTables.entries;
+  const uint32_t index = slotOfKey(key[0]);
   if (clear) {
     unpinSlot(side, index);
     return ValueCleared;

@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "eval/root.h"
+#include "platform/divisor.h"
 
 namespace {
 
 EvalCacheEntry* cacheEntries[ColorNb];
 uint32_t cacheCount[ColorNb];
+Divisor cacheSlots[ColorNb];
 
 // word1 with its score sign-extended over the stamp half.
 uint32_t entryMix(uint32_t word1) {
@@ -21,6 +23,7 @@ uint32_t stamp16() { return evalStamp & 0xFFFFu; }
 void setEvalCacheMemory(int color, EvalCacheEntry* entries, uint32_t count) {
   cacheEntries[color] = count ? entries : nullptr;
   cacheCount[color] = entries ? count : 0;
+  cacheSlots[color] = makeDivisor(cacheCount[color]);
 }
 
 void clearEvalCache() {
@@ -31,13 +34,13 @@ void clearEvalCache() {
 uint32_t evalCacheSize(int color) { return cacheCount[color]; }
 
 void prefetchEvalCache(int side, uint32_t indexKey) {
-  if (cacheCount[side]) __builtin_prefetch(&cacheEntries[side][indexKey % cacheCount[side]]);
+  if (cacheCount[side]) __builtin_prefetch(&cacheEntries[side][remainderOf(indexKey, cacheSlots[side])]);
 }
 
 EvalCacheProbe probeEvalCache(const PlyState& ply) {
   const int side = ply.side;
   if (!cacheCount[side]) return {EvalCacheMiss, false, 0};
-  const EvalCacheEntry& e = cacheEntries[side][ply.key[0] % cacheCount[side]];
+  const EvalCacheEntry& e = cacheEntries[side][remainderOf(ply.key[0], cacheSlots[side])];
   if (e.word1 >> 16 != stamp16()) return {EvalCacheMiss, false, 0};
   const uint32_t stored = e.word0 ^ entryMix(e.word1);
   const int32_t score = int16_t(uint16_t(e.word1));
@@ -52,7 +55,7 @@ EvalCacheProbe probeEvalCache(const PlyState& ply) {
 void storeEvalCache(const PlyState& ply, int32_t score, bool partial, bool warning) {
   const int side = ply.side;
   if (!cacheCount[side] || score < INT16_MIN || score > INT16_MAX) return;
-  EvalCacheEntry& e = cacheEntries[side][ply.key[0] % cacheCount[side]];
+  EvalCacheEntry& e = cacheEntries[side][remainderOf(ply.key[0], cacheSlots[side])];
   const uint32_t marks = (partial ? EvalMarkPartial : 0) | (warning ? EvalMarkWarning : 0);
   e.word1 = stamp16() << 16 | uint16_t(int16_t(score));
   e.word0 = ((ply.key[1] & ~3u) | marks) ^ entryMix(e.word1);

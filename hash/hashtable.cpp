@@ -40,6 +40,7 @@ void freeTable() {
   hashTables.tableBlock = nullptr;
   hashTables.buckets[White] = hashTables.buckets[Black] = nullptr;
   hashTables.entries = 0;
+  hashTables.slots = makeDivisor(0);
   hashTables.tableKB = 0;
   hashTables.tableWritten = 0;
   // Planted learning entries point into this memory; their list is
@@ -66,6 +67,7 @@ bool tryTable(uint32_t kb) {
   hashTables.buckets[White] = static_cast<TableBucket*>(alignToLine(block));
   hashTables.buckets[Black] = hashTables.buckets[White] + n;
   hashTables.entries = uint32_t(n);
+  hashTables.slots = makeDivisor(uint32_t(n));
   hashTables.tableKB = kb;
   return true;
 }
@@ -102,7 +104,7 @@ TableEntry makeEntry(uint32_t lock, Move move, uint32_t word2, int32_t score, in
 }
 
 TableBucket& tableBucket(int side, uint32_t indexKey) {
-  return hashTables.buckets[side][indexKey % hashTables.entries];
+  return hashTables.buckets[side][slotOfKey(indexKey)];
 }
 
 HashTables hashTables{};
@@ -343,7 +345,7 @@ int32_t hashfull() {
 }
 
 void prefetchEntries(int side, uint32_t indexKey) {
-  if (tableExists()) __builtin_prefetch(&hashTables.buckets[side][indexKey % hashTables.entries]);
+  if (tableExists()) __builtin_prefetch(&hashTables.buckets[side][slotOfKey(indexKey)]);
   prefetchEvalCache(side, indexKey);
 }
 

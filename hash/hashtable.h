@@ -8,6 +8,7 @@
 
 #include "board/position.h"
 #include "eval/cache.h"
+#include "platform/divisor.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -66,6 +67,7 @@ static_assert(sizeof(TableBucket) == 32);
 struct HashTables {
   TableBucket* buckets[ColorNb];  // by side to move; `entries` buckets each
   uint32_t entries;               // N: entries per sub-table, 0 = no table
+  Divisor slots;                  // N, for the slot of a key
   uint32_t tableKB;               // the share the table has, 0 = none
   // By side to move: N2 entries each, handed to the evaluation.
   EvalCacheEntry* evalCacheMemory[ColorNb];
@@ -158,6 +160,8 @@ TableEntry makeEntry(uint32_t lock, Move move, uint32_t word2, int32_t score, in
 // Per mille of primary slots taken in this search; 0 without a table.
 int32_t hashfull();
 inline bool tableExists() { return hashTables.entries != 0; }
+// The slot number of a key: its index word modulo N.
+inline uint32_t slotOfKey(uint32_t indexKey) { return remainderOf(indexKey, hashTables.slots); }
 
 // ---------------------------------------------------------- entry fields
 

@@ -44,7 +44,7 @@ LearnSettings settings() {
 }
 
 void pin(int side, uint32_t key0, const TableEntry& e) {
-  if (pinEntry(side, key0 % hashTables.entries, e) == CannotOverwrite) infoString("cannot overwrite!");
+  if (pinEntry(side, slotOfKey(key0), e) == CannotOverwrite) infoString("cannot overwrite!");
 }
 
 }  // namespace

@@ -473,15 +473,13 @@ bool redeepenFailedCut(Position& pos, PlyState& node, NodeFrame& f) {
 // Step 15, one later move: a null window, perhaps reduced first, and a
 // re-search with the full window when it lands inside; the node's best
 // move and score take it when it is better.
-void searchLaterMove(Position& pos, PlyState& node, PlyState& child, Move m, bool lmrAllowed,
-                        bool directCheck, const NodeFrame& f) {
+void searchLaterMove(Position& pos, PlyState& node, PlyState& child, Move m, bool reduce,
+                     const NodeFrame& f) {
   const int fullDepth = f.depth - f.singularIncrement - 1;
   const int32_t alpha = f.alpha, beta = f.beta;
   bool searchedFull = true;
   int32_t score = -MateScore;
-  if (lmrAllowed && node.generated == (GeneratedTactical | GeneratedQuiet) &&
-      node.movesTried >= 5 && 4 * node.movesTried > node.movesGenerated && !isTactical(m) &&
-      !directCheck) {
+  if (reduce) {
     node.reduced = f.nodeType == PvNode ? 2 : 1;
     score = -search(child, -alpha - 1, -alpha, std::max(f.depth - f.singularIncrement - 3, 0),
                     sv.nullMoveOn, f.threatExtensions, CutNode);
@@ -529,8 +527,15 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
   Move m;
   while ((m = pickNext(pos, node))) {
     const bool first = !anyLegal;
-    const bool directCheck = givesDirectCheck(pos, m);
-    if (!first && f.futile && gainOf(m) + f.futileMargin <= f.alpha && !directCheck) continue;
+    // Futility and the late-move reduction spare direct checks; only they
+    // need the test. The counts are as they will stand once the move is made.
+    const bool futileMove = f.futile && gainOf(m) + f.futileMargin <= f.alpha;
+    const bool reducible = !first && lmrAllowed &&
+                           node.generated == (GeneratedTactical | GeneratedQuiet) &&
+                           node.movesTried + 1 >= 5 && 4 * (node.movesTried + 1) > node.movesGenerated &&
+                           !isTactical(m);
+    const bool directCheck = (futileMove || reducible) && givesDirectCheck(pos, m);
+    if (!first && futileMove && !directCheck) continue;
     node.move = m;
     prefetchEntries(1 - node.side, childIndexKey(node, m));
     PlyState* child = makeMove(pos, node);
@@ -544,7 +549,7 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
     ++node.movesTried;
 
     if (!first) {
-      searchLaterMove(pos, node, *child, m, lmrAllowed, directCheck, f);
+      searchLaterMove(pos, node, *child, m, reducible && !directCheck, f);
       unmakeMove(pos, node);
       if (searchControl.stopRequested) {
         result = 0;
@@ -559,7 +564,7 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
 
     // The first move gets the full window.
     int32_t score;
-    if (f.futile && !directCheck && f.alpha >= gainOf(m) + f.futileMargin) {
+    if (futileMove && !directCheck) {
       score = f.futileMargin;
     } else {
       score = -search(*child, -f.beta, -f.alpha, f.depth - 1, sv.nullMoveOn, f.threatExtensions,
