@@ -52,7 +52,8 @@ export function turningPoint(pgn, loser, threshold) {
   for (const mv of moves) {
     replay.move(mv);
     const score = noteScore(comments.get(replay.fen()));
-    plies.push({ mover: mv.color, score, fen: replay.fen(), moveNumber: Math.ceil(plies.length / 2 + 0.5) });
+    // The move number as the game counts it, also from a set-up position.
+    plies.push({ mover: mv.color, score, fen: replay.fen(), moveNumber: Number(mv.before.split(" ")[5]) });
   }
   const winnerPlies = plies.map((p, i) => ({ ...p, i })).filter((p) => p.mover !== loserColour && p.score !== null);
   let turn = null;

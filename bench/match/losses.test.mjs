@@ -35,3 +35,20 @@ test('the turning point is where the winner\'s score stops dipping below the thr
   ];
   for (const { threshold, want } of cases) assert.deepEqual(turningPoint(scholar, 'us', threshold), want, `threshold ${threshold}`);
 });
+
+// From a set-up position the move numbers are the game's own: White's
+// 20th move is a middlegame move though it is the game's first ply.
+test('move numbers follow a set-up position', () => {
+  const pgn = `[Event "match"]
+[White "them"]
+[Black "us"]
+[Result "1-0"]
+[SetUp "1"]
+[FEN "r3k2r/ppp2ppp/2n5/3q4/3Q4/2N5/PPP2PPP/R3K2R w KQkq - 0 20"]
+
+20. Qxd5 {+9.00/5 0.10s} Ke7 {-9.00/5 0.10s} 21. Qxf7+ {+M5/5 0.10s} 1-0
+`;
+  assert.deepEqual(turningPoint(pgn, 'us', 150),
+    { turningPly: 0, moveNumber: 20, phase: 'middlegame', balance: -9, lag: 1 });
+});
+
