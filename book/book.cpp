@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 BookRecord makeBookRecord(uint32_t key, Move m, int weight) {
   return {key, uint8_t(moveFrom(m)), uint8_t(moveTo(m)), uint8_t(movePromotion(m)),
@@ -92,8 +93,11 @@ int drawBookCandidate(uint32_t seed, int count) {
   return int((state >> 16) & 0x7FFF) % count;
 }
 
+std::string findBookFile() { return findDataFile(BookFileName); }
+
 Move probeBook(const PlyState& root, const Move* rootMoves, const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  const std::string found = path ? std::string(path) : findBookFile();
+  std::FILE* file = found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
   if (!file) return 0;
   const std::vector<BookRecord> records = readBookEntries(file, bookKey(root));
   std::fclose(file);

@@ -3,14 +3,38 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 std::string nativePath(const std::string& path) {
   std::string out = path;
   std::replace(out.begin(), out.end(), '\\', '/');
   return out;
+}
+
+std::string executableFolder() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || size_t(n) >= sizeof buffer) return "";
+  const std::string path(buffer, size_t(n));
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+
+std::string findDataFile(const std::string& path) {
+  const std::string native = nativePath(path);
+  if (native.empty()) return "";
+  struct stat st;
+  if (stat(native.c_str(), &st) == 0) return native;
+  const std::string bin = executableFolder();
+  if (native[0] == '/' || bin.empty()) return "";
+  for (const std::string& candidate : {bin + native, bin + "../share/quenwald/" + native}) {
+    if (stat(candidate.c_str(), &st) == 0)
+      return std::filesystem::path(candidate).lexically_normal().string();
+  }
+  return "";
 }
 
 std::vector<std::string> filesEndingIn(const std::string& folder, const std::string& suffix) {
