@@ -22,8 +22,34 @@ all: release
 deps:
 	@scripts/install-deps.sh
 
+# The release binary, link-time optimised, for this machine's processor;
+# ARCH=portable builds for any x86-64 (packages). PGO=1 builds it twice:
+# once instrumented, to run the bench at PGO_DEPTH in a scratch folder, then
+# optimised with that profile (the training runs again only when the
+# instrumented binary has changed). It is off by default: on this machine
+# the gain stayed inside the run-to-run noise.
+ARCH ?= native
+PGO ?= 0
+PGO_DEPTH ?= 9
+PGO_DIR := build/pgo
+RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUENWALD_ARCH=$(ARCH)
+PGO_DATA := $(abspath $(PGO_DIR))/data-$(ARCH)
+
 release: deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+ifeq ($(PGO),1)
+	cmake -S . -B $(PGO_DIR)/$(ARCH) $(RELEASE_FLAGS) -DQUENWALD_PGO=generate \
+	      -DQUENWALD_PGO_DATA=$(PGO_DATA) >/dev/null
+	cmake --build $(PGO_DIR)/$(ARCH) --target quenwald -j $(JOBS)
+	@if [ ! -f $(PGO_DATA)/trained ] || [ $(PGO_DIR)/$(ARCH)/quenwald -nt $(PGO_DATA)/trained ]; then \
+	  echo "training the release build on bench $(PGO_DEPTH)"; \
+	  rm -rf $(PGO_DATA) $(PGO_DIR)/scratch && mkdir -p $(PGO_DATA) $(PGO_DIR)/scratch && \
+	  (cd $(PGO_DIR)/scratch && ../$(ARCH)/quenwald bench $(PGO_DEPTH) >/dev/null) && \
+	  touch $(PGO_DATA)/trained; \
+	fi
+	cmake -S . -B $(RELEASE_DIR) $(RELEASE_FLAGS) -DQUENWALD_PGO=use -DQUENWALD_PGO_DATA=$(PGO_DATA) >/dev/null
+else
+	cmake -S . -B $(RELEASE_DIR) $(RELEASE_FLAGS) -DQUENWALD_PGO= >/dev/null
+endif
 	cmake --build $(RELEASE_DIR) --target quenwald -j $(JOBS)
 
 run: ready-book

@@ -1,8 +1,18 @@
 // Primitives that keep the attack table equal to the board. They are the
 // innermost code of make and unmake, hence inline.
+//
+// The order of each attacker list is observable (captures are generated in
+// it), so every entry must see the same appends and swap-removals in the same
+// order whatever the walk looks like. Within one pass no entry is touched
+// twice, which leaves the order of squares inside a pass free.
 #pragma once
 
 #include <cassert>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "board/geometry.h"
 #include "board/position.h"
@@ -13,16 +23,32 @@ inline void addAttacker(AttackEntry& e, int from, bool slider) {
   e.sliderCount += slider;
 }
 
+// Where `from` stands in e's list. Bytes past the count are stale and may
+// repeat it, but only after the live copy, so the first match is the one.
+inline int attackerIndex(const AttackEntry& e, int from) {
+#ifdef __SSE2__
+  __m128i list;
+  std::memcpy(&list, e.attackers, sizeof list);
+  const unsigned hits =
+      unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(list, _mm_set1_epi8(char(from)))));
+  assert(hits && __builtin_ctz(hits) < e.count);
+  return __builtin_ctz(hits);
+#else
+  int i = 0;
+  while (e.attackers[i] != from) ++i;
+  assert(i < e.count);
+  return i;
+#endif
+}
+
 inline void removeAttacker(AttackEntry& e, int from, bool slider) {
-  if (e.count == 1) {
-    e.count = 0;
-  } else {
-    int i = 0;
-    while (e.attackers[i] != from) ++i;
-    assert(i < e.count);
-    e.attackers[i] = e.attackers[--e.count];
-  }
+  e.attackers[attackerIndex(e, from)] = e.attackers[--e.count];
   e.sliderCount -= slider;
+}
+
+template <bool add>
+inline void updateAttacker(AttackEntry& e, int from, bool slider) {
+  add ? addAttacker(e, from, slider) : removeAttacker(e, from, slider);
 }
 
 // Adds (add = true) or removes the attacks of `piece` standing on s.
@@ -31,14 +57,17 @@ inline void updatePieceAttacks(Position& pos, int piece, int s) {
   AttackEntry* entries = pos.attacks[colorOf(piece)];
   if (!isSlider(piece)) {
     for (const uint8_t* t = geo.stepTargets[stepClassOf(piece)][s]; *t; ++t)
-      add ? addAttacker(entries[*t], s, false) : removeAttacker(entries[*t], s, false);
+      updateAttacker<add>(entries[*t], s, false);
     return;
   }
-  const int r = rayClassOf(piece);
-  for (int t = geo.rayNext[r][s][s]; t;) {
-    add ? addAttacker(entries[t], s, true) : removeAttacker(entries[t], s, true);
-    t = pos.board[t] ? geo.raySkip[r][s][t] : geo.rayNext[r][s][t];
-  }
+  // Bishop lines are the even directions, rook lines the odd ones.
+  const int kind = kindOf(piece);
+  const int stride = kind == Queen ? 1 : 2;
+  for (int d = kind == Rook; d < 8; d += stride)
+    for (int t = geo.stepTo[d][s]; t; t = geo.stepTo[d][t]) {
+      updateAttacker<add>(entries[t], s, true);
+      if (pos.board[t]) break;
+    }
 }
 
 inline void addPieceAttacks(Position& pos, int piece, int s) { updatePieceAttacks<true>(pos, piece, s); }
@@ -52,15 +81,17 @@ inline void removePieceAttacks(Position& pos, int piece, int s) {
 template <bool extend>
 inline void updateSlidersThrough(Position& pos, int b) {
   for (int c = 0; c < ColorNb; ++c) {
-    AttackEntry& eb = pos.attacks[c][b];
-    if (!eb.sliderCount) continue;
-    for (int i = 0; i < eb.count; ++i) {
-      int a = eb.attackers[i];
+    const AttackEntry& eb = pos.attacks[c][b];
+    AttackEntry* entries = pos.attacks[c];
+    // The walks below never touch b's own entry.
+    for (int i = 0, sliders = eb.sliderCount; sliders && i < eb.count; ++i) {
+      const int a = eb.attackers[i];
       if (!isSlider(pos.board[a])) continue;
-      for (const uint8_t* t = geo.beyond[b][a]; *t; ++t) {
-        extend ? addAttacker(pos.attacks[c][*t], a, true)
-               : removeAttacker(pos.attacks[c][*t], a, true);
-        if (pos.board[*t]) break;
+      --sliders;
+      const int d = geo.directionOfStep[geo.lineInfo[a][b] + 9];
+      for (int t = geo.stepTo[d][b]; t; t = geo.stepTo[d][t]) {
+        updateAttacker<extend>(entries[t], a, true);
+        if (pos.board[t]) break;
       }
     }
   }

@@ -113,6 +113,13 @@ constexpr Geometry makeGeometry() {
     g.square88[s] = uint8_t(to88(s));
   }
   buildAttackVector(g);
+  for (int d = 0; d < 8; ++d) {
+    for (int s = 1; s < SquareNb; ++s) {
+      int x = to88(s) + QueenDirs[d];
+      g.stepTo[d][s] = uint8_t(off88(x) ? 0 : from88(x));
+    }
+    g.directionOfStep[squareStep(QueenDirs[d]) + 9] = uint8_t(d);
+  }
   for (int f = 0; f < 8; ++f) {
     for (int r = 0; r < 8; ++r) g.fileSquares[f][r] = uint8_t(makeSquare(f, r));
     g.fileSquares[f][8] = 0;
@@ -130,3 +137,5 @@ static_assert(geo.raySkip[RayRook][1][57] == 2);       // a-file done: east
 static_assert(geo.stepTargets[StepKnight][1][0] == 11);  // a1: c2 first
 static_assert(geo.lineInfo[1][64] == 9 && geo.lineInfo[2][64] == 0);
 static_assert(geo.beyond[10][1][0] == 19);             // a1 through b2: c3
+static_assert(geo.stepTo[1][1] == 9 && geo.stepTo[7][1] == 0);  // a1: north a2, west off
+static_assert(geo.directionOfStep[9 + 9] == 2);        // +9 is north-east

@@ -41,6 +41,12 @@ struct Geometry {
   int32_t attackVector[2 * AttackVectorOffset + 1];
   uint8_t square88[SquareNb];
   uint8_t fileSquares[8][9];
+  // One step in direction d (NW N NE E SE S SW W: bishop lines even, rook
+  // lines odd), 0 off the board. Small enough to stay in the first-level
+  // cache, unlike the per-origin ray tables, so make and unmake walk these.
+  uint8_t stepTo[8][SquareNb];
+  // Direction index of a square step (lineInfo's values), offset by 9.
+  uint8_t directionOfStep[19];
 };
 
 // ------------------------------------------------------------------ globals

@@ -514,10 +514,10 @@ void markFortress(Build& b) {
 
 // ---------------------------------------------------------------- the table
 
-// A valid entry's stamp is evalStamp's low half with this bit added, so that
+// A valid entry's stamp is pawnStamp's low half with this bit added, so that
 // a zeroed entry never passes for the entry of any position.
 constexpr uint32_t StampValid = 1u << 16;
-uint32_t currentStamp() { return (evalStamp & 0xFFFF) | StampValid; }
+uint32_t currentStamp() { return (pawnStamp & 0xFFFF) | StampValid; }
 
 // The table before the first setPawnHashSize, and after a failed allocation.
 PawnEntry fallbackTable[PawnHashMinEntries];

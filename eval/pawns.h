@@ -35,7 +35,7 @@ constexpr int PawnHashMaxEntries = 1 << 16;
 // bit s-1 for square s. Scores are in White's view.
 struct PawnEntry {
   uint32_t key;                   // pawnKey[1]
-  uint32_t stamp;                 // low half of the evalStamp it was built under, plus a valid bit
+  uint32_t stamp;                 // low half of the pawnStamp it was built under, plus a valid bit
   int8_t filePawns[10];           // both colours
   int8_t colorFilePawns[ColorNb][10];
   int8_t rearmost[ColorNb][10];   // White: lowest rank (9 = none); Black: highest (0 = none)

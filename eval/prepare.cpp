@@ -269,6 +269,19 @@ uint32_t buildSearchStamp() {
   return st.sum;
 }
 
+// Exactly the inputs of evaluatePawns besides the pawns: which of the root
+// stage's tests it makes, the passer percentages and whom the centre term
+// counts against.
+uint32_t buildPawnStamp() {
+  const EvalSettings& o = evalSettings;
+  Stamp st;
+  for (int32_t v : {gameStage & StageOpening, gameStage & StageMiddlegame,
+                    gameStage & StageEndingMask, o.passedPawnsPct, o.passedPawnsEndgamePct,
+                    o.preferOpenPositions ? 1 + o.engineSide : 0})
+    st.fold(v);
+  return st.sum;
+}
+
 }  // namespace
 
 bool isEndgameMaterial(int queensWhite, int queensBlack, int majors, int nonPawnWhite,
@@ -325,6 +338,7 @@ void prepareEvaluation(const Position& pos, PlyState& root) {
 
   evalStamp = buildEvalStamp();
   searchStamp = buildSearchStamp();
+  pawnStamp = buildPawnStamp();
 }
 
 PlyState& prepareRoot(Position& pos) {

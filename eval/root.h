@@ -33,5 +33,8 @@ extern int32_t bishopPairValue;                      // root.cpp
 extern int32_t rootPawnCount[ColorNb];               // root.cpp; RootPawnsNone or the count
 extern uint32_t evalStamp;                           // root.cpp; low 16 bits used
 extern uint32_t searchStamp;                         // root.cpp
+// What the pawn entries are built from (root stage, passer tables, centre
+// preference): they outlive root changes that leave these alone.
+extern uint32_t pawnStamp;                           // root.cpp; low 16 bits used
 // Set by the style values from Draw Score: what a draw is worth to each side.
 extern int32_t contempt[ColorNb];                    // root.cpp

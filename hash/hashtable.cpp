@@ -9,6 +9,7 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/terms.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ struct ProbeRecord {
 
 ProbeRecord probeRecords[MaxPly];
 
-// calloc hands out fresh zero pages for large blocks without touching them,
-// and never calls the engine's new-handler.
-void* zeroedAllocate(size_t bytes) { return std::calloc(1, bytes); }
+// Never calls the engine's new-handler.
+void* zeroedAllocate(size_t bytes) { return allocateLargeZeroed(bytes); }
 
 void* alignToLine(void* block) {
   uintptr_t p = reinterpret_cast<uintptr_t>(block);

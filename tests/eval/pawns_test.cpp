@@ -285,6 +285,57 @@ TEST_F(PawnTest, AHashHitEqualsARebuild) {
   EXPECT_EQ(findPawnEntry(setupEval(VariedFens[1], s)), nullptr);
 }
 
+// The entry outlives a new root that changes the evaluation's root values or
+// options but none of the entry's own inputs, and only such a root; what
+// survives is what a rebuild under the new root gives.
+TEST_F(PawnTest, AnEntryOutlivesRootsThatLeaveItsInputsAlone) {
+  setPawnHashSize(4096);
+  const auto with = [](auto change) {
+    EvalSettings s;
+    change(s);
+    return s;
+  };
+  const EvalSettings usual;
+  const EvalSettings openForWhite = with([](EvalSettings& s) { s.preferOpenPositions = 1; });
+  const struct {
+    const char* what;
+    const char* before;
+    EvalSettings beforeSettings;
+    const char* after;
+    EvalSettings afterSettings;
+    bool kept;
+  } cases[] = {
+      {"the white king to the other wing",
+       "r4rk1/pppq1b2/2n5/8/3P4/2N5/PPPQ1B2/R4RK1 w - - 0 1", usual,
+       "r4rk1/pppq1b2/2n5/8/3P4/2N5/PPPQ1B2/R1K2R2 w - - 0 1", usual, true},
+      {"castling rights given up", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       usual, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w kq - 0 1", usual, true},
+      {"an option the pawns do not read", VariedFens[1], usual, VariedFens[1],
+       with([](EvalSettings& s) { s.kingSafetyPct = 150; }), true},
+      {"rooks exchanged: the root becomes an ending",
+       "r1b2rk1/pp3ppp/2n2n2/8/8/2N2N2/PP3PPP/R1B2RK1 w - - 0 1", usual,
+       "2b3k1/pp3ppp/2n2n2/8/8/2N2N2/PP3PPP/2B3K1 w - - 0 1", usual, false},
+      {"the endgame passer values", VariedFens[1], usual, VariedFens[1],
+       with([](EvalSettings& s) { s.passedPawnsEndgamePct = 60; }), false},
+      {"the centre preference changes sides", VariedFens[1], openForWhite, VariedFens[1],
+       with([](EvalSettings& s) { s.preferOpenPositions = 1, s.engineSide = Black; }), false},
+  };
+  for (const auto& c : cases) {
+    clearPawnHash();
+    probePawnHash(position, setupEval(c.before, c.beforeSettings));
+    const uint32_t oldEvalStamp = evalStamp;
+    PlyState& root = setupEval(c.after, c.afterSettings);
+    const PawnEntry* kept = findPawnEntry(root);
+    EXPECT_EQ(kept != nullptr, c.kept) << c.what;
+    if (!kept) continue;
+    // Cached evaluations did not survive this root change.
+    EXPECT_NE(evalStamp & 0xFFFF, oldEvalStamp & 0xFFFF) << c.what;
+    PawnEntry fresh;
+    evaluatePawns(position, root, fresh);
+    EXPECT_EQ(dump(*kept), dump(fresh)) << c.what;
+  }
+}
+
 TEST_F(PawnTest, HashSizeIsAPowerOfTwoWithinLimits) {
   const std::pair<int, int> cases[] = {{0, PawnHashMinEntries},
                                        {-3, PawnHashMinEntries},
