@@ -96,8 +96,10 @@ int drawBookCandidate(uint32_t seed, int count) {
 std::string findBookFile() { return findDataFile(BookFileName); }
 
 Move probeBook(const PlyState& root, const Move* rootMoves, const char* path) {
-  const std::string found = path ? std::string(path) : findBookFile();
-  std::FILE* file = found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
+  // No allocation here: the search calls this.
+  char found[4096];
+  if (!path && findDataFile(BookFileName, found, sizeof found)) path = found;
+  std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
   if (!file) return 0;
   const std::vector<BookRecord> records = readBookEntries(file, bookKey(root));
   std::fclose(file);

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 
 std::string nativePath(const std::string& path) {
   std::string out = path;
@@ -15,26 +15,63 @@ std::string nativePath(const std::string& path) {
   return out;
 }
 
-std::string executableFolder() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || size_t(n) >= sizeof buffer) return "";
-  const std::string path(buffer, size_t(n));
-  return path.substr(0, path.find_last_of('/') + 1);
+namespace {
+
+// The binary's folder and the installed data folder beside its bin folder,
+// each ending in "/", found once; empty when the system does not tell.
+struct DataFolders {
+  char binary[2048];
+  char share[2048 + 32];
+};
+
+const DataFolders& dataFolders() {
+  static const DataFolders folders = [] {
+    DataFolders f{};
+    char exe[sizeof f.binary];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return f;
+    exe[n] = '\0';
+    char* slash = std::strrchr(exe, '/');
+    if (!slash) return f;
+    slash[1] = '\0';
+    std::strcpy(f.binary, exe);
+    // The parent of the bin folder: /usr/local/bin/ gives /usr/local/.
+    slash[0] = '\0';
+    char* up = std::strrchr(exe, '/');
+    if (up) {
+      up[1] = '\0';
+      std::snprintf(f.share, sizeof f.share, "%sshare/quenwald/", exe);
+    }
+    return f;
+  }();
+  return folders;
+}
+
+// folder + path into out, with "\" turned into "/"; true when it fits and
+// something exists there.
+bool existsAt(const char* folder, const char* path, char* out, size_t size) {
+  const int n = std::snprintf(out, size, "%s%s", folder, path);
+  if (n < 0 || size_t(n) >= size) return false;
+  std::replace(out, out + n, '\\', '/');
+  struct stat st;
+  return stat(out, &st) == 0;
+}
+
+}  // namespace
+
+std::string executableFolder() { return dataFolders().binary; }
+
+bool findDataFile(const char* path, char* out, size_t size) {
+  if (!*path) return false;
+  if (existsAt("", path, out, size)) return true;
+  const DataFolders& f = dataFolders();
+  if (out[0] == '/' || !f.binary[0]) return false;
+  return existsAt(f.binary, path, out, size) || (f.share[0] && existsAt(f.share, path, out, size));
 }
 
 std::string findDataFile(const std::string& path) {
-  const std::string native = nativePath(path);
-  if (native.empty()) return "";
-  struct stat st;
-  if (stat(native.c_str(), &st) == 0) return native;
-  const std::string bin = executableFolder();
-  if (native[0] == '/' || bin.empty()) return "";
-  for (const std::string& candidate : {bin + native, bin + "../share/quenwald/" + native}) {
-    if (stat(candidate.c_str(), &st) == 0)
-      return std::filesystem::path(candidate).lexically_normal().string();
-  }
-  return "";
+  char found[4096];
+  return findDataFile(path.c_str(), found, sizeof found) ? std::string(found) : std::string();
 }
 
 std::vector<std::string> filesEndingIn(const std::string& folder, const std::string& suffix) {

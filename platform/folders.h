@@ -1,6 +1,7 @@
 // Paths as users write them, and the files of a folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ std::string executableFolder();
 // relative path, the binary's folder and the share/quenwald folder beside
 // the binary's bin folder, as installed. Empty when none exists.
 std::string findDataFile(const std::string& path);
+// The same into `out` (size bytes), without allocating, for the search's
+// book probe; false when nothing is found or the path does not fit.
+bool findDataFile(const char* path, char* out, size_t size);
 
 // Names (not paths) of the regular files in `folder` whose names end in
 // `suffix` (letter case ignored), sorted by name; empty when the folder
