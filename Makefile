@@ -1,7 +1,9 @@
-# Front door: `make run` plays, `make test` checks everything under sanitizers.
+# Front door: `make run` plays, `make test` checks everything: under the
+# sanitizers, and the generators' exhaustive checks optimised.
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build
 ASAN_DIR := build/asan
+CHECKED_DIR := build/checked
 DEBUG_DIR := build/debug
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
@@ -12,7 +14,8 @@ FUZZ_SLOW_TARGETS := fuzz_tablebase
 FUZZ_SLOW_RUNS ?= 3000
 FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book fuzz_pgn fuzz_learning fuzz_tablebase fuzz_compressed fuzz_bitbase
 
-.PHONY: all deps release run book bitbases test unit-test fuzz-smoke debug fuzz fuzz-run clean
+.PHONY: all deps release run book ready-book bitbases install uninstall test unit-test slow-test \
+        fuzz-smoke debug fuzz fuzz-run clean
 
 all: release
 
@@ -49,7 +52,7 @@ else
 endif
 	cmake --build $(RELEASE_DIR) --target quenwald -j $(JOBS)
 
-run: release
+run: ready-book
 	./$(RELEASE_DIR)/quenwald
 
 # The ready opening book, from Debian's gnuchess book through our importer,
@@ -58,20 +61,53 @@ POLYGLOT_BOOK ?= /usr/share/games/gnuchess/book.bin
 book: release
 	./$(RELEASE_DIR)/quenwald book import-polyglot $(POLYGLOT_BOOK) quenwald.pbk
 
+# The book when it is missing, so that the first game starts from it.
+ready-book: release
+	@[ -f quenwald.pbk ] || ./$(RELEASE_DIR)/quenwald book import-polyglot $(POLYGLOT_BOOK) quenwald.pbk
+
 # The 3- and 4-piece bitbases in quenwaldbases/, where the engine looks by
 # default; the distance-to-mate tables they come from stay in tb/.
 bitbases: release
 	./$(RELEASE_DIR)/quenwald bitbase generate all3 all4 --dir quenwaldbases --tb-dir tb
 
-test: unit-test fuzz-smoke
+# The engine in PREFIX/bin, its book and (once made) the bitbases in
+# PREFIX/share/quenwald, where it looks when its working folder has none.
+# DESTDIR stages the tree for a package.
+PREFIX ?= /usr/local
+BINDIR = $(DESTDIR)$(PREFIX)/bin
+DATADIR = $(DESTDIR)$(PREFIX)/share/quenwald
+
+install: ready-book
+	install -d $(BINDIR) $(DATADIR)
+	install -m 755 $(RELEASE_DIR)/quenwald $(BINDIR)/quenwald
+	install -m 644 quenwald.pbk $(DATADIR)/quenwald.pbk
+	@if [ -f quenwaldbases/bases.ini ]; then \
+	  echo "install quenwaldbases"; \
+	  install -d $(DATADIR)/quenwaldbases && \
+	  install -m 644 quenwaldbases/bases.ini quenwaldbases/*.tbe $(DATADIR)/quenwaldbases/; \
+	fi
+
+uninstall:
+	rm -f $(BINDIR)/quenwald $(DATADIR)/quenwald.pbk
+	rm -rf $(DATADIR)/quenwaldbases
+	rmdir $(DATADIR) 2>/dev/null || true
+
+test: unit-test slow-test fuzz-smoke
 
 # Asserts stay on; -O1 keeps the sanitized perft and search tests quick.
 unit-test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	      -DQUENWALD_SANITIZE=ON >/dev/null
+	      -DQUENWALD_SANITIZE=ON -DQUENWALD_TEST_SET=quick >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_DIR) --output-on-failure \
 	      -j $(JOBS) --timeout 600
+
+# The generators' exhaustive checks, optimised with assertions on.
+slow-test: deps
+	cmake -S . -B $(CHECKED_DIR) -DCMAKE_BUILD_TYPE=Checked -DCMAKE_CXX_FLAGS_CHECKED="-O2" \
+	      -DQUENWALD_TEST_SET=slow >/dev/null
+	cmake --build $(CHECKED_DIR) -j $(JOBS) --target egtb_tests e2e_tests
+	ctest --test-dir $(CHECKED_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
 # QUENWALD_CHECKS compares the incremental board with a from-scratch build
 # after every make and unmake: slow, so only here.

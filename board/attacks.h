@@ -42,7 +42,8 @@ inline int attackerIndex(const AttackEntry& e, int from) {
 }
 
 inline void removeAttacker(AttackEntry& e, int from, bool slider) {
-  e.attackers[attackerIndex(e, from)] = e.attackers[--e.count];
+  const int i = attackerIndex(e, from);  // before the count drops
+  e.attackers[i] = e.attackers[--e.count];
   e.sliderCount -= slider;
 }
 

@@ -89,6 +89,15 @@ int pieceCode(char ch) {
   return 0;
 }
 
+// X-FEN's K and Q in Chess960: the rook furthest from the king on that side
+// of the back rank, 0 when there is none.
+int outermostRook(int color, int king, bool hSide) {
+  const int base = 56 * color, rook = makePiece(color, Rook), kf = fileIndex(king);
+  for (int f = hSide ? 7 : 0; f != kf; f += hSide ? -1 : 1)
+    if (game.board[base + 1 + f] == rook) return base + 1 + f;
+  return 0;
+}
+
 // Reads the castling field up to its blank; false when a character that
 // belongs to no field ends the parse.
 bool parseCastlingField(const char*& p, const int kingAt[ColorNb]) {
@@ -111,15 +120,17 @@ bool parseCastlingField(const char*& p, const int kingAt[ColorNb]) {
                                      : (color ? CastleBlackA : CastleWhiteA);
       continue;
     }
-    if (ch == 'K' || ch == 'Q' || ch == 'k' || ch == 'q') continue;
     int color;
-    int rookSq;
+    int rookSq = 0;
     if (ch >= 'A' && ch <= 'H') color = White, rookSq = 1 + (ch - 'A');
     else if (ch >= 'a' && ch <= 'h') color = Black, rookSq = 57 + (ch - 'a');
+    else if (ch == 'K' || ch == 'Q') color = White;
+    else if (ch == 'k' || ch == 'q') color = Black;
     else return false;
     int k = kingAt[color];
-    if (k == 0 || rankIndex(k) != 7 * color || game.board[rookSq] != makePiece(color, Rook))
-      continue;
+    if (k == 0 || rankIndex(k) != 7 * color) continue;
+    if (!rookSq) rookSq = outermostRook(color, k, ch == 'K' || ch == 'k');
+    if (!rookSq || game.board[rookSq] != makePiece(color, Rook)) continue;
     castling.kingSquare[color] = uint8_t(k);
     if (rookSq <= k) {
       castling.rookA[color] = uint8_t(rookSq);

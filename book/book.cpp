@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 BookRecord makeBookRecord(uint32_t key, Move m, int weight) {
   return {key, uint8_t(moveFrom(m)), uint8_t(moveTo(m)), uint8_t(movePromotion(m)),
@@ -92,8 +93,13 @@ int drawBookCandidate(uint32_t seed, int count) {
   return int((state >> 16) & 0x7FFF) % count;
 }
 
+std::string findBookFile() { return findDataFile(BookFileName); }
+
 Move probeBook(const PlyState& root, const Move* rootMoves, const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  // No allocation here: the search calls this.
+  char found[4096];
+  if (!path && findDataFile(BookFileName, found, sizeof found)) path = found;
+  std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
   if (!file) return 0;
   const std::vector<BookRecord> records = readBookEntries(file, bookKey(root));
   std::fclose(file);

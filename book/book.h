@@ -74,10 +74,15 @@ int buildBookCandidates(const std::vector<BookRecord>& records, bool square, Boo
 // generator (state * 214013 + 2531011, bits 16-30), modulo the count.
 int drawBookCandidate(uint32_t seed, int count);
 
-// The book move of the root, or 0: the file at `path`, the root's key,
-// squared weights, a candidate drawn with the tick count as seed, and the
-// first root move (zero-terminated list) with its from, to and promotion.
-Move probeBook(const PlyState& root, const Move* rootMoves, const char* path = BookFileName);
+// The engine's book: quenwald.pbk in the working folder, else beside the
+// binary, else in the installed share folder; empty when there is none.
+std::string findBookFile();
+
+// The book move of the root, or 0: the file at `path` (the engine's book
+// when null), the root's key, squared weights, a candidate drawn with the
+// tick count as seed, and the first root move (zero-terminated list) with
+// its from, to and promotion.
+Move probeBook(const PlyState& root, const Move* rootMoves, const char* path = nullptr);
 
 // Sorts the records by key (then by move, for a stable file) and writes
 // them to `path` through a temporary file renamed into place, so that no

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "egtb/compress.h"
 #include "egtb/tbfiles.h"
 #include "egtb/tbindex.h"
 #include "egtb/tbrecords.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/spinlock.h"
 
@@ -19,6 +21,12 @@ constexpr size_t ListMax = 510;
 constexpr size_t CacheMinBytes = size_t(1) << 20;
 constexpr const char* SettingsFile = "Dravinel.ini";
 constexpr int MissingFoldersKept = 3;
+
+// The settings file of the working folder, else an installed one.
+std::string settingsFile() {
+  const std::string found = findDataFile(SettingsFile);
+  return found.empty() ? SettingsFile : found;
+}
 
 SpinLock initLock;  // set-up and release
 std::atomic<int32_t> refCount{0};
@@ -114,7 +122,7 @@ int32_t initLocked(const char* directories, int64_t cacheBytes) {
   // Checking every compressed block costs time on each read; it is for
   // tables of doubtful origin, so it is asked for in the settings file only.
   int64_t verify = 0;
-  setBlockVerification(readSettingNumber(SettingsFile, "Tablebase", "VerifyBlocks", verify) &&
+  setBlockVerification(readSettingNumber(settingsFile().c_str(), "Tablebase", "VerifyBlocks", verify) &&
                        verify != 0);
   char missing[512] = "";
   int missingCount = 0;
@@ -173,9 +181,10 @@ bool appendSide(const int32_t* groups, const uint8_t* counts, int turn, uint8_t*
 
 int32_t TBInit() {
   char path[ListMax + 1];
-  readSetting(SettingsFile, "Tablebase", "Path", path, sizeof path);
+  const std::string settings = settingsFile();
+  readSetting(settings.c_str(), "Tablebase", "Path", path, sizeof path);
   int64_t kb = 0;
-  const bool sized = readSettingNumber(SettingsFile, "Tablebase", "CacheSizeKB", kb);
+  const bool sized = readSettingNumber(settings.c_str(), "Tablebase", "CacheSizeKB", kb);
   spinLock(initLock);
   // Far beyond any memory, but small enough to count in bytes.
   if (kb > (int64_t(1) << 40)) kb = int64_t(1) << 40;

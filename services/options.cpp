@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr char EngineName[] = "Quenwald 10 UCI";
 constexpr char Author[] = "the Quenwald developers";
 constexpr char WebAddress[] = "https://quenwald.example.org";
 constexpr char EmptyText[] = "<empty>";
@@ -217,6 +216,7 @@ const size_t OptionCount = sizeof(OptionTable) / sizeof(OptionTable[0]);
 EngineOptions engineOptions = defaultOptions();
 int32_t tablebasesDirty = 0;
 int32_t bitbasesLoaded = 0;
+int32_t bookReported = 0;
 
 namespace {
 

@@ -19,6 +19,9 @@ constexpr size_t OptionValueMax = 799;
 constexpr size_t TablebasePathSize = 750;  // with its terminating zero
 constexpr size_t BitbasePathSize = 256;
 
+// The name the engine gives on "id name" and --version.
+inline constexpr char EngineName[] = "Quenwald 10 UCI";
+
 // OwnBook stores 3 for "true".
 constexpr int32_t OwnBookOn = 3;
 
@@ -134,6 +137,8 @@ extern const size_t OptionCount;       // options.cpp
 extern int32_t tablebasesDirty;  // options.cpp
 // Set once the bitbases were loaded; a new UCI_QuenwaldbasesPath loads them.
 extern int32_t bitbasesLoaded;  // options.cpp
+// Set once the first "isready" has named the book file in use.
+extern int32_t bookReported;  // options.cpp
 
 // --------------------------------------------------------------- operations
 

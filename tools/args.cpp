@@ -6,6 +6,7 @@
 #include "board/game.h"
 #include "board/position.h"
 #include "board/setup.h"
+#include "platform/files.h"
 #include "services/words.h"
 
 ToolArgs toolArgs(int argc, const char* const* argv) {
@@ -71,4 +72,10 @@ bool setupToolPosition(const std::string& fen) {
   }
   loadSearchBoard(position);
   return true;
+}
+
+bool folderReady(const std::string& dir) {
+  if (makeFolder(dir) && isWritableDirectory(dir)) return true;
+  std::fprintf(stderr, "quenwald: %s is not a folder that can be written\n", dir.c_str());
+  return false;
 }

@@ -29,6 +29,10 @@ int takeValue(ToolArgs& args, std::string_view flag, std::string& value);
 // The items as FEN text: each word followed by one blank; empty when none.
 std::string fenText(const ToolArgs& args);
 
+// The output folder, made when missing; false (after a message on standard
+// error) when it cannot be made or written.
+bool folderReady(const std::string& dir);
+
 // The game from FEN text, or the start position when it is empty; false
 // (after a message on standard error) when the FEN is refused. The search
 // board is loaded from it.

@@ -57,12 +57,6 @@ bool materialsOf(const std::vector<std::string>& names, std::vector<BbMaterial>&
   return true;
 }
 
-bool folderReady(const std::string& dir) {
-  if (makeFolder(dir) && isWritableDirectory(dir)) return true;
-  std::fprintf(stderr, "quenwald: %s is not a folder that can be written\n", dir.c_str());
-  return false;
-}
-
 // ----------------------------------------------------------------- generate
 
 void onTables(void*, int record) {

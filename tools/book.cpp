@@ -103,7 +103,9 @@ int importCommand(ToolArgs& args) {
 }
 
 int showCommand(ToolArgs& args) {
-  std::string path = BookFileName;
+  // The engine's own book unless one is named.
+  std::string path = findBookFile();
+  if (path.empty()) path = BookFileName;
   if (takeValue(args, "--book", path) < 0) return usage();
   const std::string fen = fenText(args);
   chess960 = 0;

@@ -93,10 +93,7 @@ int generateCommand(ToolArgs& args, const std::string& dir) {
   std::vector<int> records;
   for (const std::string& name : args.items)
     if (!recordsOf(name, records)) return 2;
-  if (!isWritableDirectory(dir)) {
-    std::fprintf(stderr, "quenwald: %s is not a folder that can be written\n", dir.c_str());
-    return 2;
-  }
+  if (!folderReady(dir)) return 2;
   // Records made on the way as another's dependency are not made again.
   std::vector<bool> made(TbRecordCount);
   const TbGenerateReport report{onDependency, onProgress, onWritten, &made};

@@ -6,6 +6,7 @@
 
 #include "board/game.h"
 #include "board/position.h"
+#include "book/book.h"
 #include "book/pinned.h"
 #include "egtb/tablebase.h"
 #include "platform/input.h"
@@ -36,6 +37,13 @@ void applyChangedSettings() {
 void isreadyCommand(Words&) {
   if (searchControl.searchState == SearchIdle) {
     applyChangedSettings();
+    // Which book a GUI's engine found depends on the folder it was started in.
+    if (!bookReported) {
+      bookReported = 1;
+      const std::string book = findBookFile();
+      infoString(book.empty() ? std::string("no book (") + BookFileName + " not found)"
+                              : "book " + book);
+    }
     // The bitbases come with the first "isready" (or a new path option).
     if (!bitbasesLoaded) {
       bitbasesLoaded = 1;

@@ -57,7 +57,9 @@ void loadList(const std::string& listPath, BitbaseSay out, void* context) {
 
 int32_t loadBitbaseSet(const char* path, BitbaseSay out, void* context) {
   UnloadAll();
-  const std::string native = nativePath(path ? path : "");
+  // A relative path missing from the working folder may be an installed set.
+  const std::string asGiven = nativePath(path ? path : ""), found = findDataFile(asGiven);
+  const std::string& native = found.empty() ? asGiven : found;
   if (endsWith(native, ".tbe") && native.size() > 4) {
     loadFile(native, out, context);
   } else if (endsWith(native, ".ini") && native.size() > 4) {

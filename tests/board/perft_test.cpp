@@ -36,6 +36,15 @@ const PerftCase Cases[] = {
      true, 3, 18002},
     {"960 white only", "b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", true, 4,
      273318},
+    // X-FEN castling fields (KQkq: the outermost rook of that side); counts
+    // from a reference engine in its Chess960 mode.
+    {"960 X-FEN corner rooks", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, 3, 13744},
+    {"960 X-FEN as HFhf", "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", true,
+     4, 326672},
+    {"960 X-FEN outer of two rooks", "4k1rr/8/8/8/8/8/8/4K1RR w Kk - 0 1", true, 3, 7036},
+    {"960 X-FEN two rooks each side", "1r2k1rr/pppppppp/8/8/8/8/PPPPPPPP/1R2K1RR w KQkq - 0 1",
+     true, 4, 269594},
+    {"960 inner rook by its file", "r1r1k3/8/8/8/8/8/8/R1R1K3 w Cc - 0 1", true, 3, 9179},
 };
 
 class Perft : public ::testing::TestWithParam<PerftCase> {};

@@ -43,7 +43,7 @@ const FenCase FenCases[] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, 1, 0x3C0},
     {"rnbqkbn1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1", false, 1, 0x140},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", true, 1, 0x3C0},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true, 1, 0},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true, 1, 0x3C0},  // X-FEN
     {"rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 2", false, 1, 0x3C0 | 45},
     {"rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 2", false, 1, 0x3C0},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 1", false, 1, 0x3C0},  // no pawn
@@ -90,16 +90,34 @@ TEST(Fen, SearchableSetups) {
   }
 }
 
-TEST(Fen, Chess960FileLettersSetCastlingSquares) {
+// Chess960 castling rights by file letter (Shredder) or by K and Q (X-FEN:
+// the outermost rook on that side); both set the same castling squares.
+TEST(Fen, Chess960CastlingLettersSetCastlingSquares) {
+  const struct {
+    const char* fen;
+    uint32_t flags;
+    int king[ColorNb], rookA[ColorNb], rookH[ColorNb];  // 0: not checked
+  } cases[] = {
+      {"1r2k1r1/8/8/8/8/8/8/RK4R1 w GAgb - ", 0x3C0, {2, 61}, {1, 58}, {7, 63}},
+      {"1r2k1r1/8/8/8/8/8/8/RK4R1 w KQkq - ", 0x3C0, {2, 61}, {1, 58}, {7, 63}},
+      // Two rooks on one side: K names the outer one, a letter the inner one.
+      {"4k1rr/8/8/8/8/8/8/4K1RR w Kk - ", 0x280, {5, 61}, {0, 0}, {8, 64}},
+      {"4k1rr/8/8/8/8/8/8/4K1RR w Gg - ", 0x280, {5, 61}, {0, 0}, {7, 63}},
+      {"r1r1k3/8/8/8/8/8/8/R1R1K3 w C - ", 0x100, {5, 0}, {3, 0}, {0, 0}},
+      {"r1r1k3/8/8/8/8/8/8/R1R1K3 w Qq - ", 0x140, {5, 61}, {1, 57}, {0, 0}},
+      // No rook on the named side: no right.
+      {"4k3/8/8/8/8/8/8/R3K3 w Kq - ", 0, {0, 0}, {0, 0}, {0, 0}},
+  };
   chess960 = 1;
-  ASSERT_EQ(parseFen("1r2k1r1/8/8/8/8/8/8/RK4R1 w GAgb - "), 1);
-  EXPECT_EQ(game.setupFlags, 0x3C0u);
-  EXPECT_EQ(castling.kingSquare[White], 2);
-  EXPECT_EQ(castling.rookA[White], 1);
-  EXPECT_EQ(castling.rookH[White], 7);
-  EXPECT_EQ(castling.kingSquare[Black], 61);
-  EXPECT_EQ(castling.rookA[Black], 58);
-  EXPECT_EQ(castling.rookH[Black], 63);
+  for (const auto& c : cases) {
+    ASSERT_EQ(parseFen(c.fen), 1) << c.fen;
+    EXPECT_EQ(game.setupFlags, c.flags) << c.fen;
+    for (int color = White; color <= Black; ++color) {
+      if (c.king[color]) EXPECT_EQ(castling.kingSquare[color], c.king[color]) << c.fen;
+      if (c.rookA[color]) EXPECT_EQ(castling.rookA[color], c.rookA[color]) << c.fen;
+      if (c.rookH[color]) EXPECT_EQ(castling.rookH[color], c.rookH[color]) << c.fen;
+    }
+  }
   chess960 = 0;
 }
 

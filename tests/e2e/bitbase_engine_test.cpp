@@ -66,7 +66,8 @@ TEST_F(BitbaseEngine, LoadsTheDefaultSetAndSearchesWithIt) {
   EngineProcess e = startEngine({}, InputKind::Pipe, "", {}, folder.string());
   sendText(e, "isready\n");
   EXPECT_EQ(readThrough(e, "readyok"),
-            (std::vector<std::string>{"info string loading quenwaldbase quenwaldbases/krk.tbe",
+            (std::vector<std::string>{NoBookLine,
+                                      "info string loading quenwaldbase quenwaldbases/krk.tbe",
                                       "info string quenwaldbases with 3 pieces found (0 MB)",
                                       "readyok"}));
 

@@ -113,6 +113,58 @@ TEST_F(BookCli, EmptyOrBrokenBooksLeaveTheSearchToRun) {
   }
 }
 
+// An engine started from any folder finds its book: the working folder's
+// first, then the one beside the binary, then the installed one in
+// share/quenwald beside the binary's bin folder. The first "isready" names it.
+TEST_F(BookCli, TheBookIsSoughtInTheWorkingFolderTheBinarysFolderAndShare) {
+  const fs::path root = fs::canonical(dir) / "prefix";
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "share" / "quenwald");
+  const std::string binary = (root / "bin" / "quenwald").string();
+  fs::copy_file(BuiltEngine, binary);
+  const auto bookOf = [&](const char* from, const char* to) {
+    std::string pg;
+    putPolyglotEntry(pg, PolyglotStartKey, polyglotMove(from, to), 1);
+    return makeBook(pg);
+  };
+  const std::string here = bookOf("e2", "e4"), beside = bookOf("d2", "d4"),
+                    shared = bookOf("c2", "c4");
+  const fs::path besidePath = root / "bin" / "quenwald.pbk",
+                 sharedPath = root / "share" / "quenwald" / "quenwald.pbk";
+  std::ofstream(sharedPath, std::ios::binary) << shared;
+  std::ofstream(besidePath, std::ios::binary) << beside;
+  const std::string input = "isready\nposition startpos\ngo depth 3\nquit\n";
+
+  // Each step removes one more book, the one that was found before.
+  struct Step {
+    const char* what;
+    ScratchFiles files;
+    fs::path removedFirst;
+    std::string bookLine, bestmove;
+  };
+  const Step steps[] = {
+      {"all three", {{"quenwald.pbk", here}}, {}, "info string book quenwald.pbk",
+       "bestmove e2e4"},
+      {"beside the binary", {}, {}, "info string book " + besidePath.string(), "bestmove d2d4"},
+      {"installed", {}, besidePath, "info string book " + sharedPath.string(), "bestmove c2c4"},
+      {"none", {}, sharedPath, NoBookLine, ""},
+  };
+  for (const Step& step : steps) {
+    if (!step.removedFirst.empty()) fs::remove(step.removedFirst);
+    const SessionResult r = runSession({}, input, InputKind::File, step.files, binary);
+    ASSERT_EQ(r.status, 0) << step.what << r.err;
+    const std::vector<std::string> lines = outputLines(r.out);
+    ASSERT_FALSE(lines.empty()) << step.what;
+    EXPECT_EQ(lines[0], step.bookLine) << step.what;
+    if (!step.bestmove.empty()) {
+      EXPECT_EQ(bestmoveLine(r.out), step.bestmove) << step.what;
+      EXPECT_FALSE(searched(r.out)) << step.what;
+    } else {
+      EXPECT_TRUE(searched(r.out)) << step.what;
+    }
+  }
+}
+
 // Build from games, then list what they held.
 TEST_F(BookCli, BuildThenShowListsWhatTheGamesPlayed) {
   std::ofstream(path("games.pgn")) << "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 {book} Nc6 1-0\n\n"

@@ -58,7 +58,7 @@ bool drain(int fd, std::string& text) {
 
 EngineProcess startEngine(const std::vector<std::string>& args, InputKind kind,
                           const std::string& fileInput, const ScratchFiles& files,
-                          const std::string& folder) {
+                          const std::string& folder, const std::string& binary) {
   ignoreSigpipe();
   int in[2] = {-1, -1}, out[2], err[2];
   makePipe(out);
@@ -91,7 +91,7 @@ EngineProcess startEngine(const std::vector<std::string>& args, InputKind kind,
   }
   if (in[0] < 0) throw std::runtime_error("no input for the engine");
 
-  std::vector<std::string> argv = {QUENWALD_BINARY};
+  std::vector<std::string> argv = {binary.empty() ? std::string(BuiltEngine) : binary};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargs;
   for (std::string& a : argv) cargs.push_back(a.data());
@@ -182,9 +182,9 @@ int finishEngine(EngineProcess& e, std::string* rest) {
 }
 
 SessionResult runSession(const std::vector<std::string>& args, const std::string& input,
-                         InputKind kind, const ScratchFiles& files) {
+                         InputKind kind, const ScratchFiles& files, const std::string& binary) {
   if (kind == InputKind::Terminal) throw std::logic_error("a terminal session is interactive");
-  EngineProcess e = startEngine(args, kind, input, files);
+  EngineProcess e = startEngine(args, kind, input, files, "", binary);
   return pump(e, kind == InputKind::Pipe ? input : "");
 }
 

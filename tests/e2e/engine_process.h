@@ -25,8 +25,10 @@ using ScratchFiles = std::vector<std::pair<std::string, std::string>>;
 
 // Starts the engine with args, gives it input through a pipe (closed after
 // the last byte) or a regular file, and collects everything until it exits.
+// A non-empty `binary` runs that copy of the engine instead of the build's.
 SessionResult runSession(const std::vector<std::string>& args, const std::string& input,
-                         InputKind kind = InputKind::Pipe, const ScratchFiles& files = {});
+                         InputKind kind = InputKind::Pipe, const ScratchFiles& files = {},
+                         const std::string& binary = "");
 
 // An engine spoken to line by line.
 struct EngineProcess {
@@ -45,7 +47,9 @@ struct EngineProcess {
 // so that several engines can share one.
 EngineProcess startEngine(const std::vector<std::string>& args, InputKind kind = InputKind::Pipe,
                           const std::string& fileInput = "", const ScratchFiles& files = {},
-                          const std::string& folder = "");
+                          const std::string& folder = "", const std::string& binary = "");
+// The engine the tests run.
+inline constexpr char BuiltEngine[] = QUENWALD_BINARY;
 void sendText(EngineProcess& engine, const std::string& text);
 // The next output line without its line feed; false when the engine closed
 // its output or the hang guard ran out.
@@ -54,6 +58,9 @@ bool readOutputLine(EngineProcess& engine, std::string& line);
 // it had to be killed); whatever it still printed goes to rest.
 int finishEngine(EngineProcess& engine, std::string* rest = nullptr);
 
+// The first "isready" in a folder without a book (and no book beside the
+// binary) names none.
+inline constexpr char NoBookLine[] = "info string no book (quenwald.pbk not found)";
 // What the first "isready" says in a scratch folder without bitbases.
 inline constexpr char NoBitbasesLine[] = "info string quenwaldbases with 0 pieces found (0 MB)";
 

@@ -53,12 +53,13 @@ TEST(OptionsE2E, LargestHashAndBack) {
                                "position startpos\ngo\nquit\n");
   ASSERT_FALSE(r.hung);
   std::vector<std::string> got = protocolLines(r.out);
-  ASSERT_EQ(got.size(), 5u) << r.out;
-  EXPECT_EQ(got[0], NoBitbasesLine);
-  EXPECT_EQ(got[1], "readyok");
+  ASSERT_EQ(got.size(), 6u) << r.out;
+  EXPECT_EQ(got[0], NoBookLine);
+  EXPECT_EQ(got[1], NoBitbasesLine);
   EXPECT_EQ(got[2], "readyok");
   EXPECT_EQ(got[3], "readyok");
-  EXPECT_EQ(got[4].rfind("bestmove ", 0), 0u);
+  EXPECT_EQ(got[4], "readyok");
+  EXPECT_EQ(got[5].rfind("bestmove ", 0), 0u);
   EXPECT_EQ(r.status, 0);
 }
 
@@ -68,6 +69,8 @@ TEST(OptionsE2E, ClearPosLearningDeletesTheLearningFile) {
   std::ofstream(file) << "learned";
   sendText(e, "setoption name Clear PosLearning value x\nisready\n");
   std::string line;
+  ASSERT_TRUE(readOutputLine(e, line));
+  EXPECT_EQ(line, NoBookLine);
   ASSERT_TRUE(readOutputLine(e, line));
   EXPECT_EQ(line, NoBitbasesLine);
   ASSERT_TRUE(readOutputLine(e, line));

@@ -44,6 +44,8 @@ const PerftCase PerftCases[] = {
      12189},
     {"Chess960StandardSetup",
      {"perft", "3", "--chess960", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"}, 8902},
+    // X-FEN: KQkq names the corner rooks, both castlings count.
+    {"Chess960XFen", {"perft", "1", "--chess960", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"}, 26},
 };
 
 void PrintTo(const PerftCase& c, std::ostream* os) { *os << c.name; }

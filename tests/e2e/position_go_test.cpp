@@ -162,7 +162,7 @@ TEST(PositionTest, ThousandMoveLineIsOneCommand) {
   SessionResult r = runSession({}, line + "\ngo\nisready\nquit\n");
   ASSERT_FALSE(r.hung);
   EXPECT_EQ(protocolLines(r.out),
-            (std::vector<std::string>{"bestmove 0000", NoBitbasesLine, "readyok"}));
+            (std::vector<std::string>{"bestmove 0000", NoBookLine, NoBitbasesLine, "readyok"}));
   EXPECT_EQ(r.status, 0) << r.err;
 }
 

@@ -70,6 +70,14 @@ TEST_F(TbCli, ProbePrintsTheDistanceAndTheTablesBestMove) {
   }
 }
 
+TEST_F(TbCli, GenerateMakesAMissingFolder) {
+  const fs::path made = dir / "made";
+  const SessionResult r = runSession({"tb", "generate", "kqk", "--dir", made.string()}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(made / "kqk.nbw"));
+  EXPECT_TRUE(fs::is_regular_file(made / "kqk.nbb"));
+}
+
 TEST_F(TbCli, CompressWritesTablesTheProbeReadsAndRemovesTheOriginalUnlessKept) {
   ASSERT_EQ(generate("kqk").status, 0);
   const std::string white = (dir / "kqk.nbw").string(), black = (dir / "kqk.nbb").string();
@@ -127,7 +135,8 @@ TEST_F(TbCli, RefusesUnknownNamesSixPiecesAndAMissingFolder) {
   } cases[] = {
       {{"tb", "generate", "kxk"}, "unknown record kxk"},
       {{"tb", "generate", "all6"}, "more than 5 pieces"},
-      {{"tb", "generate", "kqk", "--dir", (dir / "missing").string()}, "not a folder"},
+      // A missing folder is made, but not its missing parent.
+      {{"tb", "generate", "kqk", "--dir", (dir / "missing" / "deeper").string()}, "not a folder"},
       {{"tb", "generate"}, "usage: quenwald tb"},
       {{"tb", "probe", "--dir", dir.string()}, "usage: quenwald tb"},
       {{"tb", "solve", "kqk"}, "usage: quenwald tb"},

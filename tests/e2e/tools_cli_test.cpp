@@ -1,5 +1,5 @@
 // The command-line tools' shared argument handling: what `bench` accepts
-// and refuses, and an unknown tool name.
+// and refuses, an unknown tool name, and the help and version flags.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,6 +12,7 @@ namespace {
 
 const std::vector<std::string> Refused[] = {
     {"bench", "0"}, {"bench", "100"}, {"bench", "x"}, {"bench", "5", "extra"}, {"unknown"},
+    {"--helpme"}, {"-v"},
 };
 
 class ToolRefusalTest : public testing::TestWithParam<std::vector<std::string>> {};
@@ -25,6 +26,28 @@ TEST_P(ToolRefusalTest, ExitTwoWithUsageOnStandardError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ToolRefusalTest, testing::ValuesIn(Refused));
+
+// Asked for, help and version go to standard output with status 0; the
+// help names every mode.
+TEST(HelpAndVersion, AnsweredOnStandardOutput) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"--help"}, {"usage: quenwald", "--version", "perft", "bench", "book", "learn", "tb ",
+                    "bitbase"}},
+      {{"-h"}, {"usage: quenwald"}},
+      {{"--version"}, {"Quenwald 10"}},
+  };
+  for (const auto& c : cases) {
+    SessionResult r = runSession(c.args, "");
+    ASSERT_FALSE(r.hung);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(r.err, "") << c.args[0];
+    for (const std::string& text : c.expected)
+      EXPECT_NE(r.out.find(text), std::string::npos) << c.args[0] << " lacks " << text;
+  }
+}
 
 // Other engines are measured on exactly these positions.
 TEST(BenchCli, FensListsEveryPositionAsAFullFen) {

@@ -26,33 +26,33 @@ const LoopCase LoopCases[] = {
     {"QuitExitsZero", "quit\n", {}, 0},
     {"LinesAfterQuitAreNotRead", "quit\nisready\n", {}, 0},
     // The first "isready" loads the (here missing) bitbases and says so.
-    {"IsreadyAnswers", "isready\nisready\nquit\n", {NoBitbasesLine, "readyok", "readyok"}, 0},
-    {"CrLfLinesWork", "isready\r\nquit\r\n", {NoBitbasesLine, "readyok"}, 0},
-    {"LastLineWithoutFeedCounts", "isready", {NoBitbasesLine, "readyok"}, 255},
-    {"BlanksAroundWordsAreSkipped", "   isready   extra  words  \n", {NoBitbasesLine, "readyok"},
+    {"IsreadyAnswers", "isready\nisready\nquit\n", {NoBookLine, NoBitbasesLine, "readyok", "readyok"}, 0},
+    {"CrLfLinesWork", "isready\r\nquit\r\n", {NoBookLine, NoBitbasesLine, "readyok"}, 0},
+    {"LastLineWithoutFeedCounts", "isready", {NoBookLine, NoBitbasesLine, "readyok"}, 255},
+    {"BlanksAroundWordsAreSkipped", "   isready   extra  words  \n", {NoBookLine, NoBitbasesLine, "readyok"},
      255},
     {"UnknownAndWrongCaseIgnored",
      "Stop\nISREADY\nIsready\nQuit\nfoo bar\n\n   \nisready\t\n\tisready\nisreadyx\nisready\n",
-     {NoBitbasesLine, "readyok"},
+     {NoBookLine, NoBitbasesLine, "readyok"},
      255},
     {"StopPonderhitNewgameBetweenSearchesAreSilent",
      "stop\nponderhit\nucinewgame\nsetoption name Nothing value 1\nisready\n",
-     {NoBitbasesLine, "readyok"},
+     {NoBookLine, NoBitbasesLine, "readyok"},
      255},
     {"DebugOnEchoesLaterLines",
      "debug on\nisready\ndebug off\nisready\nquit\n",
-     {"info string Quenwald got command isready", NoBitbasesLine, "readyok",
+     {"info string Quenwald got command isready", NoBookLine, NoBitbasesLine, "readyok",
       "info string Quenwald got command debug off", "readyok"},
      0},
     {"DebugEchoDropsCarriageReturnAndSaysReadyAtQuit",
      "debug on\r\nisready\r\nquit\r\n",
-     {"info string Quenwald got command isready", NoBitbasesLine, "readyok",
+     {"info string Quenwald got command isready", NoBookLine, NoBitbasesLine, "readyok",
       "info string Quenwald got command quit", "info string ready!"},
      0},
     {"DebugWithOtherWordKeepsMode",
      "debug on\ndebug maybe\ndebug\nisready\n",
      {"info string Quenwald got command debug maybe", "info string Quenwald got command debug",
-      "info string Quenwald got command isready", NoBitbasesLine, "readyok"},
+      "info string Quenwald got command isready", NoBookLine, NoBitbasesLine, "readyok"},
      255},
     {"DebugEchoKeepsTabsAndBlanksOfTheLine",
      "debug on\n  foo\tbar  \nquit\n",
@@ -82,7 +82,9 @@ TEST(LoopTest, StartsSilentlyAndAnswersWhileInputStaysOpen) {
   sendText(e, "isready\n");
   std::string line;
   ASSERT_TRUE(readOutputLine(e, line));
-  EXPECT_EQ(line, NoBitbasesLine);  // nothing came before it
+  EXPECT_EQ(line, NoBookLine);  // nothing came before it
+  ASSERT_TRUE(readOutputLine(e, line));
+  EXPECT_EQ(line, NoBitbasesLine);
   ASSERT_TRUE(readOutputLine(e, line));
   EXPECT_EQ(line, "readyok");
   sendText(e, "quit\n");
@@ -102,7 +104,7 @@ TEST(LoopTest, ClosedOutputDoesNotKillTheEngine) {
 TEST(LoopTest, RegularFileAsInput) {
   SessionResult r = runSession({}, "isready\nisready\n", InputKind::File);
   ASSERT_FALSE(r.hung);
-  EXPECT_EQ(outputLines(r.out), (std::vector<std::string>{NoBitbasesLine, "readyok", "readyok"}));
+  EXPECT_EQ(outputLines(r.out), (std::vector<std::string>{NoBookLine, NoBitbasesLine, "readyok", "readyok"}));
   EXPECT_EQ(r.status, 255);
 }
 
@@ -113,6 +115,8 @@ TEST(LoopTest, TerminalAsInput) {
   EngineProcess e = startEngine({}, InputKind::Terminal);
   sendText(e, "isready\n");
   std::string line;
+  ASSERT_TRUE(readOutputLine(e, line));
+  EXPECT_EQ(line, NoBookLine);
   ASSERT_TRUE(readOutputLine(e, line));
   EXPECT_EQ(line, NoBitbasesLine);
   ASSERT_TRUE(readOutputLine(e, line));

@@ -17,6 +17,7 @@ void UciTest::SetUp() {
   // As if loaded: the test folder's bitbases must not be read. A test that
   // wants the first loading clears it.
   bitbasesLoaded = 1;
+  bookReported = 1;
   initHashTables();
   run("position startpos");
 }
