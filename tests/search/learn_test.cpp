@@ -1,11 +1,13 @@
 // The search with position learning on: a learned root answers at once
 // with the learned move and score, and a short clock search keeps nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "board/game.h"
 #include "board/makemove.h"
@@ -24,9 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each test reads and writes the learning file in a working folder of its
+// own: ctest runs tests side by side, and others write or delete that file
+// in the build folder.
 class LearnSearch : public SearchTest {
  protected:
   void SetUp() override {
+    home = fs::current_path();
+    folder = fs::temp_directory_path() / ("quenwald-learnsearch-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::current_path(folder);
     SearchTest::SetUp();
     engineOptions.positionLearning = 1;
     std::remove(LearningFileName);
@@ -34,7 +43,10 @@ class LearnSearch : public SearchTest {
   void TearDown() override {
     std::remove(LearningFileName);
     SearchTest::TearDown();
+    fs::current_path(home);
+    fs::remove_all(folder);
   }
+  fs::path home, folder;
   // A record for the start position: a2a3 with the reply h7h6, worth 77.
   void learnStart() {
     PlyState& root = setupStart();
