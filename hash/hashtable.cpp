@@ -27,9 +27,6 @@ struct ProbeRecord {
 
 ProbeRecord probeRecords[MaxPly];
 
-// Never calls the engine's new-handler.
-void* zeroedAllocate(size_t bytes) { return allocateLargeZeroed(bytes); }
-
 void* alignToLine(void* block) {
   uintptr_t p = reinterpret_cast<uintptr_t>(block);
   return reinterpret_cast<void*>((p + LineBytes - 1) & ~uintptr_t(LineBytes - 1));
@@ -108,7 +105,8 @@ TableBucket& tableBucket(int side, uint32_t indexKey) {
 }
 
 HashTables hashTables{};
-void* (*hashAllocate)(size_t bytes) = zeroedAllocate;
+// calloc underneath: never calls the engine's new-handler.
+void* (*hashAllocate)(size_t bytes) = allocateLargeZeroed;
 
 HashSizes splitHash(uint32_t totalKB) {
   uint32_t table = uint32_t((uint64_t(totalKB) * 4 + 4) / 5);  // rounded up

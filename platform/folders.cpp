@@ -59,8 +59,6 @@ bool existsAt(const char* folder, const char* path, char* out, size_t size) {
 
 }  // namespace
 
-std::string executableFolder() { return dataFolders().binary; }
-
 bool findDataFile(const char* path, char* out, size_t size) {
   if (!*path) return false;
   if (existsAt("", path, out, size)) return true;

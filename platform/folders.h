@@ -9,10 +9,6 @@
 // Windows ("quenwaldbases\bases.ini") name the same files here.
 std::string nativePath(const std::string& path);
 
-// The folder of the running binary with its final "/", empty when the
-// system does not tell.
-std::string executableFolder();
-
 // Where a file the engine ships with (book, bitbase list, table settings) is
 // found: the path itself, that is the working folder, first; then, for a
 // relative path, the binary's folder and the share/quenwald folder beside

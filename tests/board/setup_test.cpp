@@ -113,9 +113,15 @@ TEST(Fen, Chess960CastlingLettersSetCastlingSquares) {
     ASSERT_EQ(parseFen(c.fen), 1) << c.fen;
     EXPECT_EQ(game.setupFlags, c.flags) << c.fen;
     for (int color = White; color <= Black; ++color) {
-      if (c.king[color]) EXPECT_EQ(castling.kingSquare[color], c.king[color]) << c.fen;
-      if (c.rookA[color]) EXPECT_EQ(castling.rookA[color], c.rookA[color]) << c.fen;
-      if (c.rookH[color]) EXPECT_EQ(castling.rookH[color], c.rookH[color]) << c.fen;
+      if (c.king[color]) {
+        EXPECT_EQ(castling.kingSquare[color], c.king[color]) << c.fen;
+      }
+      if (c.rookA[color]) {
+        EXPECT_EQ(castling.rookA[color], c.rookA[color]) << c.fen;
+      }
+      if (c.rookH[color]) {
+        EXPECT_EQ(castling.rookH[color], c.rookH[color]) << c.fen;
+      }
     }
   }
   chess960 = 0;
