@@ -16,7 +16,6 @@ namespace {
 
 constexpr char Letters[] = "qrbnp";  // bitbase codes 2..6 (White), 8..12 (Black)
 constexpr int Values[5] = {10000, 1000, 100, 10, 1};
-constexpr int BlackOffset = 6;
 constexpr int WhiteQueenCode = 2, BlackQueenCode = 8, BlackKingCode = 7;
 
 // The pawnless region of the white king, in the order of its numbers.
