@@ -12,10 +12,13 @@ FUZZ_SMOKE_RUNS ?= 20000
 # Targets whose every input opens files get fewer.
 FUZZ_SLOW_TARGETS := fuzz_tablebase
 FUZZ_SLOW_RUNS ?= 3000
-FUZZ_TARGETS := fuzz_commands fuzz_fen_moves fuzz_book fuzz_pgn fuzz_learning fuzz_tablebase fuzz_compressed fuzz_bitbase
+# Longest smoke runs first: two run side by side.
+FUZZ_TARGETS := fuzz_fen_moves fuzz_tablebase fuzz_commands fuzz_compressed fuzz_bitbase \
+                fuzz_learning fuzz_pgn fuzz_book
+FUZZ_SMOKE := $(addprefix fuzz-smoke-,$(FUZZ_TARGETS))
 
 .PHONY: all deps release run book ready-book bitbases install uninstall test unit-test slow-test \
-        fuzz-smoke debug fuzz fuzz-run clean
+        fuzz-smoke $(FUZZ_SMOKE) debug fuzz fuzz-run clean
 
 all: release
 
@@ -94,19 +97,32 @@ uninstall:
 
 test: unit-test slow-test fuzz-smoke
 
+# ctest starts the costliest tests first, by the times of earlier runs; a
+# fresh build folder starts from ours, so that the longest test does not
+# begin last on one core while the other idles.
+seed-costs = mkdir -p $(1)/Testing/Temporary && \
+	{ [ -f $(1)/Testing/Temporary/CTestCostData.txt ] || \
+	  cp tests/ctest-costs.txt $(1)/Testing/Temporary/CTestCostData.txt; }
+
 # Asserts stay on; -O1 keeps the sanitized perft and search tests quick.
+# The test files themselves build unoptimised with line tables only: twice
+# as fast to compile, and their own code is not where the time goes.
+TEST_CODE_FLAGS := -O0;-g1
 unit-test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	      -DQUENWALD_SANITIZE=ON -DQUENWALD_TEST_SET=quick >/dev/null
+	      -DQUENWALD_SANITIZE=ON -DQUENWALD_TEST_SET=quick \
+	      -DQUENWALD_TEST_CODE_FLAGS="$(TEST_CODE_FLAGS)" >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
+	@$(call seed-costs,$(ASAN_DIR))
 	UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_DIR) --output-on-failure \
 	      -j $(JOBS) --timeout 600
 
 # The generators' exhaustive checks, optimised with assertions on.
 slow-test: deps
 	cmake -S . -B $(CHECKED_DIR) -DCMAKE_BUILD_TYPE=Checked -DCMAKE_CXX_FLAGS_CHECKED="-O2" \
-	      -DQUENWALD_TEST_SET=slow >/dev/null
+	      -DQUENWALD_TEST_SET=slow -DQUENWALD_TEST_CODE_FLAGS="-O0" >/dev/null
 	cmake --build $(CHECKED_DIR) -j $(JOBS) --target egtb_tests e2e_tests
+	@$(call seed-costs,$(CHECKED_DIR))
 	ctest --test-dir $(CHECKED_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
 # QUENWALD_CHECKS compares the incremental board with a from-scratch build
@@ -131,13 +147,15 @@ fuzz-run: fuzz
 # A short, repeatable run of every target: fixed seed and run count, from
 # the checked-in seeds into a scratch corpus.
 fuzz-smoke: fuzz
-	for t in $(FUZZ_TARGETS); do \
-	  runs=$(FUZZ_SMOKE_RUNS); \
-	  case " $(FUZZ_SLOW_TARGETS) " in *" $$t "*) runs=$(FUZZ_SLOW_RUNS);; esac; \
-	  rm -rf $(FUZZ_DIR)/smoke/$$t && mkdir -p $(FUZZ_DIR)/smoke/$$t && \
-	  $(FUZZ_DIR)/$$t $(FUZZ_DIR)/smoke/$$t tests/fuzz/seeds/$$t -seed=1 -runs=$$runs \
-	      -max_len=8192 2>$(FUZZ_DIR)/$$t.log || { tail -40 $(FUZZ_DIR)/$$t.log; exit 1; }; \
-	done
+	@$(MAKE) --no-print-directory -j $(JOBS) $(FUZZ_SMOKE)
+
+$(FUZZ_SMOKE): fuzz-smoke-%:
+	@runs=$(FUZZ_SMOKE_RUNS); \
+	case " $(FUZZ_SLOW_TARGETS) " in *" $* "*) runs=$(FUZZ_SLOW_RUNS);; esac; \
+	echo "fuzz smoke: $* ($$runs inputs)"; \
+	rm -rf $(FUZZ_DIR)/smoke/$* && mkdir -p $(FUZZ_DIR)/smoke/$* && \
+	$(FUZZ_DIR)/$* $(FUZZ_DIR)/smoke/$* tests/fuzz/seeds/$* -seed=1 -runs=$$runs \
+	    -max_len=8192 2>$(FUZZ_DIR)/$*.log || { tail -40 $(FUZZ_DIR)/$*.log; exit 1; }
 
 clean:
 	rm -rf $(RELEASE_DIR)
