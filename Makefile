@@ -109,7 +109,7 @@ seed-costs = mkdir -p $(1)/Testing/Temporary && \
 # as fast to compile, and their own code is not where the time goes.
 TEST_CODE_FLAGS := -O0;-g1
 unit-test: deps
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
 	      -DQUENWALD_SANITIZE=ON -DQUENWALD_TEST_SET=quick \
 	      -DQUENWALD_TEST_CODE_FLAGS="$(TEST_CODE_FLAGS)" >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
@@ -120,7 +120,7 @@ unit-test: deps
 # The generators' exhaustive checks, optimised with assertions on.
 slow-test: deps
 	cmake -S . -B $(CHECKED_DIR) -DCMAKE_BUILD_TYPE=Checked -DCMAKE_CXX_FLAGS_CHECKED="-O2" \
-	      -DQUENWALD_TEST_SET=slow -DQUENWALD_TEST_CODE_FLAGS="-O0" >/dev/null
+	      -DQUENWALD_TEST_SET=slow -DQUENWALD_TEST_CODE_FLAGS="-O0" -DQUENWALD_ARCH=native >/dev/null
 	cmake --build $(CHECKED_DIR) -j $(JOBS) --target egtb_tests e2e_tests
 	@$(call seed-costs,$(CHECKED_DIR))
 	ctest --test-dir $(CHECKED_DIR) --output-on-failure -j $(JOBS) --timeout 600
@@ -132,7 +132,7 @@ debug: deps
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 
 fuzz: deps
-	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
 	      -DCMAKE_CXX_COMPILER=clang++ -DQUENWALD_TESTS=OFF -DQUENWALD_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
