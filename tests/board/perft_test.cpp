@@ -16,7 +16,7 @@ struct PerftCase {
   uint64_t nodes;
 };
 
-const PerftCase Cases[] = {
+const PerftCase PerftCases[] = {
     {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, 4, 197281},
     {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false, 3,
      97862},
@@ -55,7 +55,7 @@ TEST_P(Perft, LeafCountMatchesPublishedValue) {
   EXPECT_EQ(perft(position, root, c.depth), c.nodes) << c.fen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, Perft, ::testing::ValuesIn(Cases),
+INSTANTIATE_TEST_SUITE_P(Positions, Perft, ::testing::ValuesIn(PerftCases),
                          [](const auto& info) {
                            std::string n = info.param.name;
                            for (char& ch : n)
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, Perft, ::testing::ValuesIn(Cases),
 TEST(PerftDepth, DepthBeyondThePlyRecordsIsClamped) {
   // The same root placed four records before the end can only go three
   // plies deep, whatever depth is asked for.
-  PlyState& root = setupFen(Cases[1].fen);
+  PlyState& root = setupFen(PerftCases[1].fen);
   PlyState& late = position.ply[MaxPly - 4];
   late = root;
   late.plyIndex = MaxPly - 4;

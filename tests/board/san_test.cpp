@@ -32,7 +32,7 @@ constexpr const char* Castles960 = "1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1";
 constexpr const char* Pinned = "4r1k1/8/8/8/8/8/4N3/1N2K3 w - - 0 1";
 constexpr const char* PawnTakes = "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1";
 
-const SanCase Cases[] = {
+const SanCase SanCases[] = {
     {Start, false, "e4", "e2e4", MoveDoubleStep},
     {Start, false, "Nf3", "g1f3", 0},
     {Start, false, "Nf3!?", "g1f3", 0},
@@ -112,7 +112,7 @@ const SanCase Cases[] = {
 };
 
 TEST(San, ReadsTrickyMovesAndRefusesBadOnes) {
-  for (const SanCase& c : Cases) {
+  for (const SanCase& c : SanCases) {
     PlyState& root = setupFen(c.fen, c.chess960);
     const Move m = parseSan(position, root, c.san);
     const std::string expected = c.uci;

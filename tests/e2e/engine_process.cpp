@@ -206,3 +206,11 @@ std::vector<std::string> protocolLines(const std::string& out) {
     if (line.rfind("info ", 0) != 0 || line.rfind("info string ", 0) == 0) kept.push_back(line);
   return kept;
 }
+
+std::string wordAfter(const std::string& line, const std::string& key) {
+  const std::string k = " " + key + " ";
+  size_t at = (" " + line).find(k);
+  if (at == std::string::npos) return "";
+  at += k.size() - 1;
+  return line.substr(at, line.find(' ', at) - at);
+}

@@ -66,6 +66,9 @@ inline constexpr char NoBitbasesLine[] = "info string quenwaldbases with 0 piece
 
 // Output split into lines without line feeds.
 std::vector<std::string> outputLines(const std::string& out);
+
+// The word after `key` in a line, "" when the key is not there.
+std::string wordAfter(const std::string& line, const std::string& key);
 // The same without the search's progress lines ("info" other than
 // "info string"), for tests about answers rather than the search.
 std::vector<std::string> protocolLines(const std::string& out);

@@ -38,14 +38,6 @@ int countStarting(const std::vector<std::string>& lines, const std::string& pref
                            [&](const std::string& l) { return startsWith(l, prefix); }));
 }
 
-// The word after `key` in a line, "" when the key is not there.
-std::string wordAfter(const std::string& line, const std::string& key) {
-  const std::string k = " " + key + " ";
-  size_t at = (" " + line).find(k);
-  if (at == std::string::npos) return "";
-  at += k.size() - 1;
-  return line.substr(at, line.find(' ', at) - at);
-}
 
 std::string bestMoveOf(const std::string& line) { return wordAfter(line, "bestmove"); }
 

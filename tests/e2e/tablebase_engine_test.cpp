@@ -50,13 +50,6 @@ class TablebaseEngine : public testing::Test {
   static inline SessionResult generated;
 };
 
-std::string wordAfter(const std::string& line, const std::string& word) {
-  const size_t at = line.find(" " + word + " ");
-  if (at == std::string::npos) return "";
-  const size_t start = at + word.size() + 2;
-  return line.substr(start, line.find(' ', start) - start);
-}
-
 // The mate at the last completed depth of a search, with its sign.
 int lastMate(const std::vector<std::string>& lines) {
   std::string last;

@@ -54,7 +54,6 @@ Answer recogniseBoth(const std::string& fen) {
   return a;
 }
 
-int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 TEST_F(EndgameTest, PawnlessDrawsAndTheirNearMisses) {
   struct Case {

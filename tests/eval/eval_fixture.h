@@ -7,7 +7,11 @@
 #include <string>
 
 #include "board/position.h"
+#include "board/types.h"
 #include "eval/settings.h"
+
+// A square by its name, "e4".
+constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 // Sets up the game and the search board from the FEN and prepares the
 // evaluation with `settings`. Fails the test when the FEN is refused.

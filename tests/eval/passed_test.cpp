@@ -17,7 +17,6 @@
 
 namespace {
 
-int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 int mirror(int s) { return ((s - 1) ^ 56) + 1; }
 
 class PassedTest : public EvalTest {

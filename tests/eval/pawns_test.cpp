@@ -14,7 +14,6 @@
 
 namespace {
 
-int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 int mirrorSquare(int s) { return s ? ((s - 1) ^ 56) + 1 : 0; }
 uint64_t mirrorBoard(uint64_t b) { return __builtin_bswap64(b); }
 

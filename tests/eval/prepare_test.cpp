@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // Queens, rooks and minors on both sides, developed: a middlegame.

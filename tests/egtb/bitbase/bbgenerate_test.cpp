@@ -78,7 +78,7 @@ int verdictOf(int8_t stored) {
   return stored > 0 ? BitbaseWin : stored < 0 ? BitbaseLoss : BitbaseDraw;
 }
 
-int bitbaseCode(int piece) {
+int pieceCodeFromKind(int piece) {
   const int kind = kindOf(piece);
   const int code = kind == Queen    ? 2
                    : kind == Rook   ? 3
@@ -108,7 +108,7 @@ void expectLoadedAnswersAsTables(const BbMaterial& m, uint64_t stride) {
           kings[colorOf(pc.code)] = pc.sq ^ mirror;
           continue;
         }
-        codes[n] = bitbaseCode(pc.code);
+        codes[n] = pieceCodeFromKind(pc.code);
         squares[n++] = pc.sq ^ mirror;
       }
       const int got = Probe6(kings[0], kings[1], p.side == 0, 0, codes[0], squares[0], codes[1],

@@ -179,7 +179,7 @@ TEST_F(BitbaseDatasets, EnPassantIsAnsweredFromTheMoves) {
 
 // ------------------------------------------------ derivation against the board
 
-int bitbaseCode(int piece) {
+int pieceCodeFromTable(int piece) {
   constexpr int Codes[PieceNb] = {0, 1, 6, 5, 0, 4, 3, 2, 0, 7, 12, 11, 0, 10, 9, 8};
   return Codes[piece];
 }
@@ -189,7 +189,7 @@ int probeBoard(const PlyState& ps) {
   int32_t king[2] = {}, code[4] = {}, at[4] = {};
   int n = 0;
   for (int s = 1; s <= 64; ++s) {
-    const int c = bitbaseCode(position.board[s]);
+    const int c = pieceCodeFromTable(position.board[s]);
     if (c == BbWhiteKing || c == BbBlackKing) king[c == BbBlackKing] = s - 1;
     else if (c) code[n] = c, at[n++] = s - 1;
   }
