@@ -140,28 +140,27 @@ bool rearTargetGuarded(const EvalInfo& info, int color, int sq) {
 }
 
 // Empty squares a slider reaches before the first piece on each ray, and
-// how many of them `safe` accepts.
+// how many of them `safe` accepts. Walked through the one-step table, which
+// stays in the first-level cache; the counts do not depend on the order.
 struct Reach {
   int squares, safe;
 };
 template <class Safe>
-Reach emptyReach(const Position& pos, int rayClass, int sq, Safe safe) {
+Reach emptyReach(const Position& pos, int kind, int sq, Safe safe) {
   Reach r{0, 0};
-  for (int t = geo.rayNext[rayClass][sq][sq]; t;) {
-    if (pos.board[t]) {
-      t = geo.raySkip[rayClass][sq][t];
-      continue;
+  // Bishop lines are the even directions, rook lines the odd ones.
+  const int stride = kind == Queen ? 1 : 2;
+  for (int d = kind == Rook; d < 8; d += stride)
+    for (int t = geo.stepTo[d][sq]; t && !pos.board[t]; t = geo.stepTo[d][t]) {
+      ++r.squares;
+      if (safe(t)) ++r.safe;
     }
-    ++r.squares;
-    if (safe(t)) ++r.safe;
-    t = geo.rayNext[rayClass][sq][t];
-  }
   return r;
 }
 
 int32_t rookMobility(const EvalInfo& info, int color, int sq) {
   const uint64_t unsafe = info.pawns->pawnAttacks[1 - color];
-  const Reach r = emptyReach(*info.pos, RayRook, sq, [&](int t) { return !(unsafe & squareBit(t)); });
+  const Reach r = emptyReach(*info.pos, Rook, sq, [&](int t) { return !(unsafe & squareBit(t)); });
   int32_t v = (std::min(r.squares, RookReachCap) + 2 * r.safe) / 2 - 5;
   if (r.safe < 3) v += RookFewSafe[r.safe];
   return v;
@@ -219,7 +218,7 @@ bool queenOnRank(const Position& pos, int color, int rank) {
 
 int32_t queenMobility(const Position& pos, int color, int sq) {
   const Reach r =
-      emptyReach(pos, RayQueen, sq, [&](int t) { return attackCount(pos, 1 - color, t) == 0; });
+      emptyReach(pos, Queen, sq, [&](int t) { return attackCount(pos, 1 - color, t) == 0; });
   int32_t v = (std::min(r.squares, QueenReachCap) + 2 * r.safe) / 3 - 6;
   if (r.safe < 3) v += QueenFewSafe[r.safe];
   return v;
