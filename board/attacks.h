@@ -61,10 +61,8 @@ inline void updatePieceAttacks(Position& pos, int piece, int s) {
       updateAttacker<add>(entries[*t], s, false);
     return;
   }
-  // Bishop lines are the even directions, rook lines the odd ones.
   const int kind = kindOf(piece);
-  const int stride = kind == Queen ? 1 : 2;
-  for (int d = kind == Rook; d < 8; d += stride)
+  for (int d = firstDirectionOf(kind); d < 8; d += directionStrideOf(kind))
     for (int t = geo.stepTo[d][s]; t; t = geo.stepTo[d][t]) {
       updateAttacker<add>(entries[t], s, true);
       if (pos.board[t]) break;

@@ -55,6 +55,12 @@ extern const Geometry geo;  // geometry.cpp
 
 // -------------------------------------------------------------- accessors
 
+// A slider's lines in stepTo: for (d = firstDirectionOf(kind); d < 8; d +=
+// directionStrideOf(kind)), in the order of the ray tables. Bishop lines are
+// the even directions, rook lines the odd ones.
+constexpr int firstDirectionOf(int kind) { return kind == Rook ? 1 : 0; }
+constexpr int directionStrideOf(int kind) { return kind == Queen ? 1 : 2; }
+
 constexpr int rayClassOf(int piece) {
   return kindOf(piece) == Queen ? RayQueen : kindOf(piece) == Rook ? RayRook : RayBishop;
 }

@@ -148,9 +148,7 @@ struct Reach {
 template <class Safe>
 Reach emptyReach(const Position& pos, int kind, int sq, Safe safe) {
   Reach r{0, 0};
-  // Bishop lines are the even directions, rook lines the odd ones.
-  const int stride = kind == Queen ? 1 : 2;
-  for (int d = kind == Rook; d < 8; d += stride)
+  for (int d = firstDirectionOf(kind); d < 8; d += directionStrideOf(kind))
     for (int t = geo.stepTo[d][sq]; t && !pos.board[t]; t = geo.stepTo[d][t]) {
       ++r.squares;
       if (safe(t)) ++r.safe;
