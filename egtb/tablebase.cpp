@@ -109,7 +109,8 @@ void writeReports(int pieces, int missingCount, const char* missing) {
   appendCut(skippedText, sizeof skippedText, files);
 }
 
-int32_t initLocked(const char* directories, int64_t cacheBytes) {
+// `settings` is the settings file as found, so that it is sought only once.
+int32_t initLocked(const char* directories, int64_t cacheBytes, const std::string& settings) {
   if (refCount.load(std::memory_order_relaxed) > 0) {
     refCount.fetch_add(1, std::memory_order_release);
     return maxPieces.load(std::memory_order_relaxed);
@@ -122,7 +123,7 @@ int32_t initLocked(const char* directories, int64_t cacheBytes) {
   // Checking every compressed block costs time on each read; it is for
   // tables of doubtful origin, so it is asked for in the settings file only.
   int64_t verify = 0;
-  setBlockVerification(readSettingNumber(settingsFile().c_str(), "Tablebase", "VerifyBlocks", verify) &&
+  setBlockVerification(readSettingNumber(settings.c_str(), "Tablebase", "VerifyBlocks", verify) &&
                        verify != 0);
   char missing[512] = "";
   int missingCount = 0;
@@ -188,14 +189,15 @@ int32_t TBInit() {
   spinLock(initLock);
   // Far beyond any memory, but small enough to count in bytes.
   if (kb > (int64_t(1) << 40)) kb = int64_t(1) << 40;
-  const int32_t pieces = initLocked(path, sized ? kb * 1024 : int64_t(CacheMinBytes));
+  const int32_t pieces = initLocked(path, sized ? kb * 1024 : int64_t(CacheMinBytes), settings);
   spinUnlock(initLock);
   return pieces;
 }
 
 int32_t TBInitExtern(const char* directories, int32_t cacheKB) {
+  const std::string settings = settingsFile();
   spinLock(initLock);
-  const int32_t pieces = initLocked(directories, int64_t(cacheKB) * 1024);
+  const int32_t pieces = initLocked(directories, int64_t(cacheKB) * 1024, settings);
   spinUnlock(initLock);
   return pieces;
 }
