@@ -7,6 +7,7 @@
 // twice, which leaves the order of squares inside a pass free.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -52,6 +53,12 @@ inline void updateAttacker(AttackEntry& e, int from, bool slider) {
   add ? addAttacker(e, from, slider) : removeAttacker(e, from, slider);
 }
 
+template <bool add>
+inline void updateAttackerSet(AttackEntry* entries, uint64_t squares, int from, bool slider) {
+  for (; squares; squares &= squares - 1)
+    updateAttacker<add>(entries[std::countr_zero(squares) + 1], from, slider);
+}
+
 // Adds (add = true) or removes the attacks of `piece` standing on s.
 template <bool add>
 inline void updatePieceAttacks(Position& pos, int piece, int s) {
@@ -61,12 +68,7 @@ inline void updatePieceAttacks(Position& pos, int piece, int s) {
       updateAttacker<add>(entries[*t], s, false);
     return;
   }
-  const int kind = kindOf(piece);
-  for (int d = firstDirectionOf(kind); d < 8; d += directionStrideOf(kind))
-    for (int t = geo.stepTo[d][s]; t; t = geo.stepTo[d][t]) {
-      updateAttacker<add>(entries[t], s, true);
-      if (pos.board[t]) break;
-    }
+  updateAttackerSet<add>(entries, sliderReach(kindOf(piece), s, pos.occupied), s, true);
 }
 
 inline void addPieceAttacks(Position& pos, int piece, int s) { updatePieceAttacks<true>(pos, piece, s); }
@@ -88,10 +90,7 @@ inline void updateSlidersThrough(Position& pos, int b) {
       if (!isSlider(pos.board[a])) continue;
       --sliders;
       const int d = geo.directionOfStep[geo.lineInfo[a][b] + 9];
-      for (int t = geo.stepTo[d][b]; t; t = geo.stepTo[d][t]) {
-        updateAttacker<extend>(entries[t], a, true);
-        if (pos.board[t]) break;
-      }
+      updateAttackerSet<extend>(entries, rayReach(d, b, pos.occupied), a, true);
     }
   }
 }

@@ -1,6 +1,7 @@
 // Board geometry: every table is computed at compile time and read-only.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "board/types.h"
@@ -47,6 +48,8 @@ struct Geometry {
   uint8_t stepTo[8][SquareNb];
   // Direction index of a square step (lineInfo's values), offset by 9.
   uint8_t directionOfStep[19];
+  // The squares past s in direction d, as a set (bit t - 1 for square t).
+  uint64_t rayBits[8][SquareNb];
 };
 
 // ------------------------------------------------------------------ globals
@@ -60,6 +63,25 @@ extern const Geometry geo;  // geometry.cpp
 // the even directions, rook lines the odd ones.
 constexpr int firstDirectionOf(int kind) { return kind == Rook ? 1 : 0; }
 constexpr int directionStrideOf(int kind) { return kind == Queen ? 1 : 2; }
+
+// The squares a slider on s reaches in direction d over the occupancy occ,
+// the first occupied one included. Directions 0..3 run towards higher
+// squares, 4..7 towards lower ones; the sentinel added to the blockers is the
+// last square of the board in that order, whose ray is empty, so an open line
+// comes out whole.
+inline uint64_t rayReach(int d, int s, uint64_t occ) {
+  const uint64_t ray = geo.rayBits[d][s];
+  const uint64_t hit = ray & occ;
+  const int first = d < 4 ? std::countr_zero(hit | 1ull << 63) : 63 - std::countl_zero(hit | 1);
+  return ray ^ geo.rayBits[d][first + 1];
+}
+
+// Every square a bishop, rook or queen (kind) on s reaches over occ.
+inline uint64_t sliderReach(int kind, int s, uint64_t occ) {
+  uint64_t reach = 0;
+  for (int d = firstDirectionOf(kind); d < 8; d += directionStrideOf(kind)) reach |= rayReach(d, s, occ);
+  return reach;
+}
 
 constexpr int rayClassOf(int piece) {
   return kindOf(piece) == Queen ? RayQueen : kindOf(piece) == Rook ? RayRook : RayBishop;

@@ -48,6 +48,7 @@ int movePiece(Position& pos, int p, int f, int t, int c, int q, uint32_t* key,
   xorKeys(key, pawnKey, p, f);
   extendSlidersThrough(pos, f);
   pos.board[f] = 0;
+  pos.occupied ^= squareBit(f);
 
   // 3. The victim, or the newly blocked rays.
   if (c) {
@@ -74,6 +75,7 @@ int movePiece(Position& pos, int p, int f, int t, int c, int q, uint32_t* key,
   pos.squareSlot[t] = slot;
   pos.listSquares[slot] = uint8_t(t);
   pos.board[t] = uint8_t(arriving);
+  pos.occupied |= squareBit(t);
   xorKeys(key, pawnKey, arriving, t);
   addPieceAttacks(pos, arriving, t);
 
@@ -99,6 +101,7 @@ void unmovePiece(Position& pos, int p, int f, int t, int c, int q) {
   }
   cutSlidersThrough(pos, f);
   pos.board[f] = uint8_t(p);
+  pos.occupied |= squareBit(f);
 
   if (c) {
     uint8_t cslot = pos.capturedSlots[--pos.capturedTop];
@@ -109,6 +112,7 @@ void unmovePiece(Position& pos, int p, int f, int t, int c, int q) {
     addPieceAttacks(pos, c, t);
   } else {
     pos.board[t] = 0;
+    pos.occupied ^= squareBit(t);
     extendSlidersThrough(pos, t);
   }
   addPieceAttacks(pos, p, f);
@@ -124,12 +128,16 @@ void moveTwoPieces(Position& pos, int king, int kf, int kt, int rook, int rf, in
   uint8_t kingSlot = pos.squareSlot[kf], rookSlot = pos.squareSlot[rf];
   extendSlidersThrough(pos, kf);
   pos.board[kf] = 0;
+  pos.occupied &= ~squareBit(kf);
   extendSlidersThrough(pos, rf);
   pos.board[rf] = 0;
+  pos.occupied &= ~squareBit(rf);
   cutSlidersThrough(pos, kt);
   pos.board[kt] = uint8_t(king);
+  pos.occupied |= squareBit(kt);
   cutSlidersThrough(pos, rt);
   pos.board[rt] = uint8_t(rook);
+  pos.occupied |= squareBit(rt);
   pos.squareSlot[kt] = kingSlot;
   pos.squareSlot[rt] = rookSlot;
   pos.listSquares[kingSlot] = uint8_t(kt);

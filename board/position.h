@@ -84,6 +84,7 @@ struct PlyState {
 
 struct Position {
   uint8_t board[SquareNb];        // entry 0 is OffBoard
+  uint64_t occupied;              // the occupied squares of board, bit s - 1
   uint8_t squareSlot[SquareNb];   // index into listSquares; valid when occupied
   // Piece lists: colour c at [c * ListSize]; king first, then pawns, knights,
   // bishops, rooks, queens, then 0. SlotRemoved marks captured pieces.

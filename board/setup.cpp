@@ -81,10 +81,12 @@ void buildPieceLists(Position& pos) {
   std::memset(pos.listCode, 0, sizeof pos.listCode);
   for (TypeList& tl : pos.typeList) tl.count = 0, tl.slots[0] = SlotNone;
 
+  pos.occupied = 0;
   int fill[ColorNb] = {1, 1};
   for (int s = 1; s < SquareNb; ++s) {
     int p = pos.board[s];
     if (!p) continue;
+    pos.occupied |= squareBit(s);
     ++pos.pieceCount[p];
     int c = colorOf(p);
     if (kindOf(p) == King) {

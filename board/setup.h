@@ -7,6 +7,7 @@
 
 // Copies the game board into the Position and rebuilds lists and attacks.
 void loadSearchBoard(Position& pos);
+// Piece lists, type lists, counts and the occupancy, from the board.
 void buildPieceLists(Position& pos);
 void buildAttacks(Position& pos);
 

@@ -40,6 +40,7 @@ bool positionIsConsistent(const Position& pos, const PlyState& ps, const char** 
   if (key[0] != ps.key[0] || key[1] != ps.key[1]) return fail(why, "keys");
   if (pawnKey[0] != ps.pawnKey[0] || pawnKey[1] != ps.pawnKey[1]) return fail(why, "pawn keys");
   if (pos.board[0] != OffBoard) return fail(why, "sentinel");
+  if (pos.occupied != s.occupied) return fail(why, "occupancy");
   if (std::memcmp(pos.pieceCount, s.pieceCount, sizeof s.pieceCount))
     return fail(why, "piece counts");
 

@@ -2,6 +2,7 @@
 // view. Rules are written for White; relative squares and ranks make them
 // hold for Black.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "board/geometry.h"
@@ -139,28 +140,17 @@ bool rearTargetGuarded(const EvalInfo& info, int color, int sq) {
   return pawnGuarded(info, them, target);
 }
 
-// Empty squares a slider reaches before the first piece on each ray, and
-// how many of them `safe` accepts. Walked through the one-step table, which
-// stays in the first-level cache; the counts do not depend on the order.
-struct Reach {
-  int squares, safe;
-};
-template <class Safe>
-Reach emptyReach(const Position& pos, int kind, int sq, Safe safe) {
-  Reach r{0, 0};
-  for (int d = firstDirectionOf(kind); d < 8; d += directionStrideOf(kind))
-    for (int t = geo.stepTo[d][sq]; t && !pos.board[t]; t = geo.stepTo[d][t]) {
-      ++r.squares;
-      if (safe(t)) ++r.safe;
-    }
-  return r;
+// The empty squares a slider reaches before the first piece on each line.
+uint64_t emptyReach(const Position& pos, int kind, int sq) {
+  return sliderReach(kind, sq, pos.occupied) & ~pos.occupied;
 }
 
 int32_t rookMobility(const EvalInfo& info, int color, int sq) {
-  const uint64_t unsafe = info.pawns->pawnAttacks[1 - color];
-  const Reach r = emptyReach(*info.pos, Rook, sq, [&](int t) { return !(unsafe & squareBit(t)); });
-  int32_t v = (std::min(r.squares, RookReachCap) + 2 * r.safe) / 2 - 5;
-  if (r.safe < 3) v += RookFewSafe[r.safe];
+  const uint64_t reach = emptyReach(*info.pos, Rook, sq);
+  const int squares = std::popcount(reach);
+  const int safe = std::popcount(reach & ~info.pawns->pawnAttacks[1 - color]);
+  int32_t v = (std::min(squares, RookReachCap) + 2 * safe) / 2 - 5;
+  if (safe < 3) v += RookFewSafe[safe];
   return v;
 }
 
@@ -215,10 +205,11 @@ bool queenOnRank(const Position& pos, int color, int rank) {
 }
 
 int32_t queenMobility(const Position& pos, int color, int sq) {
-  const Reach r =
-      emptyReach(pos, Queen, sq, [&](int t) { return attackCount(pos, 1 - color, t) == 0; });
-  int32_t v = (std::min(r.squares, QueenReachCap) + 2 * r.safe) / 3 - 6;
-  if (r.safe < 3) v += QueenFewSafe[r.safe];
+  const uint64_t reach = emptyReach(pos, Queen, sq);
+  int safe = 0;
+  for (uint64_t b = reach; b; b &= b - 1) safe += attackCount(pos, 1 - color, std::countr_zero(b) + 1) == 0;
+  int32_t v = (std::min(std::popcount(reach), QueenReachCap) + 2 * safe) / 3 - 6;
+  if (safe < 3) v += QueenFewSafe[safe];
   return v;
 }
 
