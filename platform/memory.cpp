@@ -2,21 +2,27 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 void* allocateLargeZeroed(size_t bytes) {
-  // calloc maps fresh zero pages for large blocks without touching them, so
-  // the advice still applies when they are first written.
-  void* block = std::calloc(1, bytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t Page = 4096;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + Page - 1) & ~(Page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(Page - 1);
-  // Advice only: where it is refused the block works as it is.
-  if (block && end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  // Whole large pages only: the kernel backs an advised range with them
+  // only where it covers an aligned 2 MB, so a block placed anywhere lost up
+  // to two of them at its ends. The pages are zeroed here, after the advice,
+  // which makes them large as they are first touched.
+  constexpr size_t LargePage = size_t(2) << 20;
+  if (bytes >= LargePage) {
+    const size_t rounded = (bytes + LargePage - 1) & ~(LargePage - 1);
+    void* block = nullptr;
+    if (posix_memalign(&block, LargePage, rounded)) return nullptr;
+    madvise(block, rounded, MADV_HUGEPAGE);  // advice only: refused, the block still works
+    std::memset(block, 0, rounded);
+    return block;
+  }
 #endif
-  return block;
+  return std::calloc(1, bytes);
 }
