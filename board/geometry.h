@@ -76,11 +76,19 @@ inline uint64_t rayReach(int d, int s, uint64_t occ) {
   return ray ^ geo.rayBits[d][first + 1];
 }
 
-// Every square a bishop, rook or queen (kind) on s reaches over occ.
-inline uint64_t sliderReach(int kind, int s, uint64_t occ) {
+// Every square a bishop, rook or queen (Kind) on s reaches over occ. The
+// lines are unrolled: each bit scan then knows its direction.
+template <int Kind>
+inline uint64_t sliderReachOf(int s, uint64_t occ) {
   uint64_t reach = 0;
-  for (int d = firstDirectionOf(kind); d < 8; d += directionStrideOf(kind)) reach |= rayReach(d, s, occ);
+#pragma GCC unroll 8
+  for (int d = firstDirectionOf(Kind); d < 8; d += directionStrideOf(Kind)) reach |= rayReach(d, s, occ);
   return reach;
+}
+inline uint64_t sliderReach(int kind, int s, uint64_t occ) {
+  return kind == Bishop ? sliderReachOf<Bishop>(s, occ)
+         : kind == Rook ? sliderReachOf<Rook>(s, occ)
+                        : sliderReachOf<Queen>(s, occ);
 }
 
 constexpr int rayClassOf(int piece) {

@@ -141,12 +141,13 @@ bool rearTargetGuarded(const EvalInfo& info, int color, int sq) {
 }
 
 // The empty squares a slider reaches before the first piece on each line.
-uint64_t emptyReach(const Position& pos, int kind, int sq) {
-  return sliderReach(kind, sq, pos.occupied) & ~pos.occupied;
+template <int Kind>
+uint64_t emptyReach(const Position& pos, int sq) {
+  return sliderReachOf<Kind>(sq, pos.occupied) & ~pos.occupied;
 }
 
 int32_t rookMobility(const EvalInfo& info, int color, int sq) {
-  const uint64_t reach = emptyReach(*info.pos, Rook, sq);
+  const uint64_t reach = emptyReach<Rook>(*info.pos, sq);
   const int squares = std::popcount(reach);
   const int safe = std::popcount(reach & ~info.pawns->pawnAttacks[1 - color]);
   int32_t v = (std::min(squares, RookReachCap) + 2 * safe) / 2 - 5;
@@ -205,7 +206,7 @@ bool queenOnRank(const Position& pos, int color, int rank) {
 }
 
 int32_t queenMobility(const Position& pos, int color, int sq) {
-  const uint64_t reach = emptyReach(pos, Queen, sq);
+  const uint64_t reach = emptyReach<Queen>(pos, sq);
   int safe = 0;
   for (uint64_t b = reach; b; b &= b - 1) safe += attackCount(pos, 1 - color, std::countr_zero(b) + 1) == 0;
   int32_t v = (std::min(std::popcount(reach), QueenReachCap) + 2 * safe) / 3 - 6;
