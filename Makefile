@@ -29,10 +29,10 @@ deps:
 # ARCH=portable builds for any x86-64 (packages). PGO=1 builds it twice:
 # once instrumented, to run the bench at PGO_DEPTH in a scratch folder, then
 # optimised with that profile (the training runs again only when the
-# instrumented binary has changed). It is off by default: on this machine
-# the gain stayed inside the run-to-run noise.
+# instrumented binary has changed). On by default: the profiled binary ran
+# bench 9 3-4 % faster in interleaved runs; PGO=0 builds once, unprofiled.
 ARCH ?= native
-PGO ?= 0
+PGO ?= 1
 PGO_DEPTH ?= 9
 PGO_DIR := build/pgo
 RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUENWALD_ARCH=$(ARCH)
