@@ -1,5 +1,6 @@
 #include "eval/evaluate.h"
 
+#include <bit>
 #include <cassert>
 #include <initializer_list>
 
@@ -59,24 +60,36 @@ int32_t blockedCentrePawns(const Position& pos) {
   return v;
 }
 
-// Step 5: every piece but the kings, White's then Black's.
+// Step 5: every piece but the kings. Each kind has its own loop, which
+// spares a jump on the piece code per piece; the terms are sums, so the
+// order of the pieces does not matter, nor that of the passers (their
+// values are sorted before they are discounted).
+template <class Term>
+int32_t sumOverKind(const Position& pos, int color, int kind, Term term) {
+  int32_t v = 0;
+  for (const uint8_t* s = pos.typeList[makePiece(color, kind)].slots; *s != SlotNone; ++s)
+    if (const int sq = pos.listSquares[*s]; sq != SlotRemoved) v += term(sq);
+  return v;
+}
+
 void pieceLoop(const EvalInfo& info, EarlySums& e) {
   const Position& pos = *info.pos;
   for (int c = White; c <= Black; ++c) {
     const int sign = c == White ? 1 : -1;
-    for (const uint8_t* s = pieceList(pos, c) + 1; *s; ++s) {
-      if (*s == SlotRemoved) continue;
-      switch (kindOf(pos.board[*s])) {
-        case Pawn:
-          e.passed += sign * evaluatePasser(info, c, *s);
-          e.pawns += sign * evaluatePawnTerms(info, c, *s);
-          break;
-        case Knight: e.knights += sign * evaluateKnight(info, c, *s); break;
-        case Bishop: e.bishops += sign * evaluateBishop(info, c, *s); break;
-        case Rook: e.rooks += sign * evaluateRook(info, c, *s); break;
-        case Queen: e.queens += sign * evaluateQueen(info, c, *s); break;
-      }
+    // The pawns hold the slots after the king's as the lists were built; a
+    // promoted one keeps its slot under its new code and counts with its kind.
+    const int pawn = makePiece(c, Pawn);
+    const uint8_t* list = pieceList(pos, c);
+    for (int i = 1; pos.listCode[c * ListSize + i] == pawn; ++i) {
+      const int sq = list[i];
+      if (sq != SlotRemoved && pos.board[sq] == pawn) e.pawns += sign * evaluatePawnTerms(info, c, sq);
     }
+    for (uint64_t b = info.pawns->passed[c]; b; b &= b - 1)
+      e.passed += sign * evaluatePasser(info, c, std::countr_zero(b) + 1);
+    e.knights += sign * sumOverKind(pos, c, Knight, [&](int sq) { return evaluateKnight(info, c, sq); });
+    e.bishops += sign * sumOverKind(pos, c, Bishop, [&](int sq) { return evaluateBishop(info, c, sq); });
+    e.rooks += sign * sumOverKind(pos, c, Rook, [&](int sq) { return evaluateRook(info, c, sq); });
+    e.queens += sign * sumOverKind(pos, c, Queen, [&](int sq) { return evaluateQueen(info, c, sq); });
   }
 }
 
