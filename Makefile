@@ -26,19 +26,35 @@ deps:
 	@scripts/install-deps.sh
 
 # The release binary, link-time optimised, for this machine's processor;
-# ARCH=portable builds for any x86-64 (packages). PGO=1 builds it twice:
-# once instrumented, to run the bench at PGO_DEPTH in a scratch folder, then
-# optimised with that profile (the training runs again only when the
-# instrumented binary has changed). On by default: the profiled binary ran
-# bench 9 3-4 % faster in interleaved runs; PGO=0 builds once, unprofiled.
+# ARCH=portable builds for any x86-64 (packages). It is built with clang,
+# linked through lld: on this machine its node rate was 3-8 % above GCC's
+# with the bench profile below, in interleaved bench runs. PGO=1 builds with
+# GCC twice: once instrumented, to run the bench at PGO_DEPTH in a scratch
+# folder, then optimised with that profile (the training runs again only
+# when the instrumented binary has changed). RELEASE_CXX=g++ builds with GCC
+# and no profile.
 ARCH ?= native
-PGO ?= 1
+PGO ?= 0
 PGO_DEPTH ?= 9
 PGO_DIR := build/pgo
-RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUENWALD_ARCH=$(ARCH)
+RELEASE_CXX ?= clang++
+ifeq ($(PGO),1)
+RELEASE_CXX := g++
+endif
+# GCC's link-time optimisation needs its own linker plugin, which lld lacks.
+RELEASE_LDFLAGS := $(if $(findstring clang,$(RELEASE_CXX)),-fuse-ld=lld,)
+RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUENWALD_ARCH=$(ARCH) \
+                 -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) -DCMAKE_EXE_LINKER_FLAGS=$(RELEASE_LDFLAGS)
 PGO_DATA := $(abspath $(PGO_DIR))/data-$(ARCH)
 
 release: deps
+	@# Another compiler than the folder was set up with: start the folder afresh
+	@# (CMake would drop its settings and keep going half-configured).
+	@if [ -f $(RELEASE_DIR)/CMakeCache.txt ] && \
+	    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?$(RELEASE_CXX)$$' $(RELEASE_DIR)/CMakeCache.txt; then \
+	  echo "release build: compiler changed to $(RELEASE_CXX), configuring afresh"; \
+	  rm -rf $(RELEASE_DIR)/CMakeCache.txt $(RELEASE_DIR)/CMakeFiles; \
+	fi
 ifeq ($(PGO),1)
 	cmake -S . -B $(PGO_DIR)/$(ARCH) $(RELEASE_FLAGS) -DQUENWALD_PGO=generate \
 	      -DQUENWALD_PGO_DATA=$(PGO_DATA) >/dev/null

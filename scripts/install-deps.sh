@@ -8,8 +8,10 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v make >/dev/null 2>&1 || need+=(make)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-# clang builds the libFuzzer targets (make fuzz).
+# clang builds the libFuzzer targets (make fuzz) and the release binary.
 command -v clang++ >/dev/null 2>&1 || need+=(clang)
+# The release binary is built with clang and linked by lld (make release).
+command -v ld.lld >/dev/null 2>&1 || need+=(lld)
 # make book turns Debian's polyglot-format opening book into ours.
 [ -f /usr/share/games/gnuchess/book.bin ] || need+=(gnuchess-book)
 
