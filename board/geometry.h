@@ -69,7 +69,7 @@ constexpr int directionStrideOf(int kind) { return kind == Queen ? 1 : 2; }
 // squares, 4..7 towards lower ones; the sentinel added to the blockers is the
 // last square of the board in that order, whose ray is empty, so an open line
 // comes out whole.
-inline uint64_t rayReach(int d, int s, uint64_t occ) {
+[[gnu::always_inline]] inline uint64_t rayReach(int d, int s, uint64_t occ) {
   const uint64_t ray = geo.rayBits[d][s];
   const uint64_t hit = ray & occ;
   const int first = d < 4 ? std::countr_zero(hit | 1ull << 63) : 63 - std::countl_zero(hit | 1);
@@ -79,13 +79,13 @@ inline uint64_t rayReach(int d, int s, uint64_t occ) {
 // Every square a bishop, rook or queen (Kind) on s reaches over occ. The
 // lines are unrolled: each bit scan then knows its direction.
 template <int Kind>
-inline uint64_t sliderReachOf(int s, uint64_t occ) {
+[[gnu::always_inline]] inline uint64_t sliderReachOf(int s, uint64_t occ) {
   uint64_t reach = 0;
 #pragma GCC unroll 8
   for (int d = firstDirectionOf(Kind); d < 8; d += directionStrideOf(Kind)) reach |= rayReach(d, s, occ);
   return reach;
 }
-inline uint64_t sliderReach(int kind, int s, uint64_t occ) {
+[[gnu::always_inline]] inline uint64_t sliderReach(int kind, int s, uint64_t occ) {
   return kind == Bishop ? sliderReachOf<Bishop>(s, occ)
          : kind == Rook ? sliderReachOf<Rook>(s, occ)
                         : sliderReachOf<Queen>(s, occ);
