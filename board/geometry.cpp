@@ -115,9 +115,8 @@ constexpr Geometry makeGeometry() {
   buildAttackVector(g);
   for (int d = 0; d < 8; ++d) {
     for (int s = 1; s < SquareNb; ++s) {
-      int x = to88(s) + QueenDirs[d];
-      g.stepTo[d][s] = uint8_t(off88(x) ? 0 : from88(x));
-      for (; !off88(x); x += QueenDirs[d]) g.rayBits[d][s] |= squareBit(from88(x));
+      for (int x = to88(s) + QueenDirs[d]; !off88(x); x += QueenDirs[d])
+        g.rayBits[d][s] |= squareBit(from88(x));
     }
     g.directionOfStep[squareStep(QueenDirs[d]) + 9] = uint8_t(d);
   }
@@ -138,7 +137,7 @@ static_assert(geo.raySkip[RayRook][1][57] == 2);       // a-file done: east
 static_assert(geo.stepTargets[StepKnight][1][0] == 11);  // a1: c2 first
 static_assert(geo.lineInfo[1][64] == 9 && geo.lineInfo[2][64] == 0);
 static_assert(geo.beyond[10][1][0] == 19);             // a1 through b2: c3
-static_assert(geo.stepTo[1][1] == 9 && geo.stepTo[7][1] == 0);  // a1: north a2, west off
+static_assert(geo.rayBits[7][1] == 0 && geo.rayBits[3][1] == 0xFEull);  // a1: west none, east b1..h1
 static_assert(geo.rayBits[1][1] == 0x0101010101010100ull);       // a1 north: a2..a8
 // rayReach's sentinels: nothing lies past h8 upwards or past a1 downwards.
 static_assert(geo.rayBits[0][64] == 0 && geo.rayBits[1][64] == 0 && geo.rayBits[2][64] == 0 &&

@@ -42,13 +42,10 @@ struct Geometry {
   int32_t attackVector[2 * AttackVectorOffset + 1];
   uint8_t square88[SquareNb];
   uint8_t fileSquares[8][9];
-  // One step in direction d (NW N NE E SE S SW W: bishop lines even, rook
-  // lines odd), 0 off the board. Small enough to stay in the first-level
-  // cache, unlike the per-origin ray tables, so make and unmake walk these.
-  uint8_t stepTo[8][SquareNb];
   // Direction index of a square step (lineInfo's values), offset by 9.
   uint8_t directionOfStep[19];
-  // The squares past s in direction d, as a set (bit t - 1 for square t).
+  // The squares past s in direction d (NW N NE E SE S SW W: bishop lines
+  // even, rook lines odd), as a set: bit t - 1 for square t.
   uint64_t rayBits[8][SquareNb];
 };
 
@@ -58,7 +55,7 @@ extern const Geometry geo;  // geometry.cpp
 
 // -------------------------------------------------------------- accessors
 
-// A slider's lines in stepTo: for (d = firstDirectionOf(kind); d < 8; d +=
+// A slider's lines in rayBits: for (d = firstDirectionOf(kind); d < 8; d +=
 // directionStrideOf(kind)), in the order of the ray tables. Bishop lines are
 // the even directions, rook lines the odd ones.
 constexpr int firstDirectionOf(int kind) { return kind == Rook ? 1 : 0; }

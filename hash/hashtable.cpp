@@ -105,7 +105,7 @@ TableBucket& tableBucket(int side, uint32_t indexKey) {
 }
 
 HashTables hashTables{};
-// calloc underneath: never calls the engine's new-handler.
+// The malloc family underneath: never calls the engine's new-handler.
 void* (*hashAllocate)(size_t bytes) = allocateLargeZeroed;
 
 HashSizes splitHash(uint32_t totalKB) {
