@@ -32,7 +32,6 @@ constexpr int32_t HangingMargin = 216;
 constexpr int32_t ThreatMargin = 75;
 constexpr int32_t SingularMargin = 100;
 constexpr int MultiCutTries = 10;
-constexpr int SingularMinDepth = 6;
 constexpr int ThreatExtensionsMax = 2;
 
 inline PlyState& parentOf(PlyState& node) { return (&node)[-1]; }
@@ -453,11 +452,27 @@ int32_t tryMultiCut(Position& pos, PlyState& node, NodeFrame& f) {
   return NoResult;
 }
 
+// A cut node whose first move failed low: shallow passes at rising depths
+// look for the move that cuts, to start the move loop over with it. False
+// when the search was stopped.
+bool redeepenFailedCut(Position& pos, PlyState& node, NodeFrame& f) {
+  bool stopped = false;
+  ++sv.iidSearches;
+  for (int d2 = (f.depth % 2 == 0) ? 1 : 2; d2 <= f.depth - 3 && !stopped; d2 += 2) {
+    resetPicker(node);
+    if (const Move cut = firstMoveAbove(pos, node, f.beta, d2, f.threatExtensions, 0, stopped))
+      node.hashMove = cut;
+  }
+  --sv.iidSearches;
+  if (stopped) return false;
+  resetPicker(node);
+  f.alpha = f.alphaIn;
+  return true;
+}
+
 // Step 15, one later move: a null window, perhaps reduced first, and a
 // re-search with the full window when it lands inside; the node's best
-// move and score take it when it is better. A reduced move is searched
-// again at full depth only when it beat alpha: one that merely beat the
-// best fail-low bound so far cannot change the node's result.
+// move and score take it when it is better.
 void searchLaterMove(Position& pos, PlyState& node, PlyState& child, Move m, bool reduce,
                      const NodeFrame& f) {
   const int fullDepth = f.depth - f.singularIncrement - 1;
@@ -469,7 +484,7 @@ void searchLaterMove(Position& pos, PlyState& node, PlyState& child, Move m, boo
     score = -search(child, -alpha - 1, -alpha, std::max(f.depth - f.singularIncrement - 3, 0),
                     sv.nullMoveOn, f.threatExtensions, CutNode);
     node.reduced = 0;
-    searchedFull = score > alpha;
+    searchedFull = score > node.score;
   }
   if (searchedFull && !searchControl.stopRequested) {
     score = -search(child, -alpha - 1, -alpha, fullDepth, sv.nullMoveOn, f.threatExtensions, CutNode);
@@ -497,11 +512,12 @@ void searchLaterMove(Position& pos, PlyState& node, PlyState& child, Move m, boo
 }
 
 // How the move loop ended.
-enum LoopEnd { LoopDone, LoopResult };
+enum LoopEnd { LoopDone, LoopRestart, LoopResult };
 
 // Step 15. One pass over the moves. LoopResult leaves the node's value in
-// `result`.
-LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, int32_t& result) {
+// `result`; LoopRestart asks for another pass (after re-deepening).
+LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepened,
+                    int32_t& result) {
   const int ply = node.plyIndex;
   node.score = -MateScore - 1;
   node.bestMove = 0;
@@ -565,10 +581,20 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, int32_t& result
     if (score > f.alpha) {
       if (score >= f.beta) break;
       f.alpha = score;
-    } else if (ply > 0 && parentOf(node).reduced &&
-               ((node.flags & FlagExpectFailHigh) || f.nodeType == PvNode)) {
-      result = f.alpha - 1;
-      return LoopResult;
+    } else {
+      if (ply > 0 && parentOf(node).reduced &&
+          ((node.flags & FlagExpectFailHigh) || f.nodeType == PvNode)) {
+        result = f.alpha - 1;
+        return LoopResult;
+      }
+      if (f.depth > 3 && (node.flags & FlagExpectFailHigh) && !redeepened) {
+        redeepened = true;
+        if (!redeepenFailedCut(pos, node, f)) {
+          result = 0;
+          return LoopResult;
+        }
+        return LoopRestart;
+      }
     }
     lmrAllowed = sv.lateMoveReductionOn && f.depth - f.singularIncrement > 2 && !f.checked;
   }
@@ -703,12 +729,15 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
     resetPicker(node);
   }
 
-  // Steps 15-17. The move loop; it runs again after finding the best move
-  // singular.
+  // Steps 15-17. The move loop; it runs again after re-deepening a failed
+  // cut node and after finding the best move singular.
+  bool redeepened = false;
   bool singularTried = false;
   for (;;) {
     int32_t result = 0;
-    if (searchMoves(pos, node, f, result) == LoopResult) return result;
+    const LoopEnd end = searchMoves(pos, node, f, redeepened, result);
+    if (end == LoopResult) return result;
+    if (end == LoopRestart) continue;
 
     // Step 16. End of node.
     if (searchControl.stopRequested) return 0;
@@ -718,9 +747,8 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
       addHistory(pos, us, node.bestMove, (f.depth + 1) * (f.depth + 1) * (f.depth + 1));
     }
 
-    // Step 17. Singular extension, only where a move raised alpha: at a
-    // fail-low node the best move is noise.
-    if (f.depth >= SingularMinDepth && node.score > f.alphaIn && !f.singularOff && !singularTried && !sideSearchActive() &&
+    // Step 17. Singular extension.
+    if (f.depth > 3 && !f.singularOff && !singularTried && !sideSearchActive() &&
         !sv.singularTests && f.ext == 0 && !node.hanging && node.score > -MateBound &&
         node.score < MateBound && !endingByCaptures(pos, node) && node.bestMove) {
       singularTried = true;
