@@ -100,7 +100,7 @@ struct Position {
   uint32_t* repetitionTop;        // the newest key
 
   int32_t history[ColorNb][HistoryIndexNb];
-  Move killers[MaxPly][4];        // killer 1, killer 2, count 1, count 2
+  Move killers[MaxPly][2];        // the newest first
 
   PlyState ply[MaxPly];
   MoveEntry quietMoves[MoveBufferSize];

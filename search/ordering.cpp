@@ -1,6 +1,8 @@
 #include "search/ordering.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "board/geometry.h"
 #include "board/movegen.h"
@@ -43,14 +45,14 @@ Move pickNext(Position& pos, PlyState& node) {
       case StageKillers:
         if (!(node.generated & GeneratedQuiet)) generateMoves(pos, node, GenQuiet, true);
         if (Move m = pickBest(node.quietBegin, node.quietEnd, KillerFloor)) return m;
-        node.stage = StageBadTactical;
-        break;
-      case StageBadTactical:
-        if (Move m = pickBest(node.tacticalBegin, node.tacticalEnd, INT32_MIN)) return m;
         node.stage = StageQuiet;
         break;
       case StageQuiet:
         if (Move m = pickBest(node.quietBegin, node.quietEnd, INT32_MIN)) return m;
+        node.stage = StageBadTactical;
+        break;
+      case StageBadTactical:
+        if (Move m = pickBest(node.tacticalBegin, node.tacticalEnd, INT32_MIN)) return m;
         node.stage = StageDone;
         break;
       default:
@@ -68,18 +70,20 @@ void resetPicker(PlyState& node) {
 }
 
 void updateKillers(Position& pos, const PlyState& node, Move m) {
-  Move* k = pos.killers[node.plyIndex];  // killer 1, killer 2, count 1, count 2
-  if (m == k[0]) {
-    ++k[2];
-  } else if (m == k[1]) {
-    ++k[3];
-  } else if (k[2] < k[3]) {
-    k[0] = m, k[2] = 1;
-  } else {
-    k[1] = m, k[3] = 1;
-  }
+  Move* k = pos.killers[node.plyIndex];
+  if (m == k[0]) return;
+  k[1] = k[0];
+  k[0] = m;
 }
 
+int32_t historyBonus(int depth) { return std::min(16 * depth * depth + 128 * (depth - 1), 2400); }
+
 void addHistory(Position& pos, int side, Move m, int32_t amount) {
-  pos.history[side][moveIndex(m)] += amount;
+  int32_t& h = pos.history[side][moveIndex(m)];
+  h += amount - h * std::abs(amount) / HistoryMax;
+}
+
+void ageHistory(Position& pos) {
+  for (auto& side : pos.history)
+    for (int32_t& h : side) h /= 2;
 }

@@ -10,8 +10,8 @@ constexpr uint8_t StageHash = 0;
 constexpr uint8_t StageHash2 = 1;
 constexpr uint8_t StageGoodTactical = 2;
 constexpr uint8_t StageKillers = 3;
-constexpr uint8_t StageBadTactical = 4;
-constexpr uint8_t StageQuiet = 5;
+constexpr uint8_t StageQuiet = 4;
+constexpr uint8_t StageBadTactical = 5;
 constexpr uint8_t StageDone = 6;
 
 // Tactical moves above this are tried before the killers.
@@ -27,5 +27,16 @@ Move pickBest(MoveEntry* begin, MoveEntry*& end, int32_t floor);
 // Back to the first stage with empty lists, for a new pass of the move loop.
 void resetPicker(PlyState& node);
 
+// History entries stay within +-HistoryMax: each update moves an entry
+// towards the bound by a share of the distance left.
+constexpr int32_t HistoryMax = 16384;
+
+// The move that cut becomes the first killer, the first the second.
 void updateKillers(Position& pos, const PlyState& node, Move m);
+// What a quiet move that cut at `depth` earns, and what the quiet moves
+// tried before it lose.
+int32_t historyBonus(int depth);
 void addHistory(Position& pos, int side, Move m, int32_t amount);
+// Halves every entry: a new search keeps what the last one learned, at
+// less weight.
+void ageHistory(Position& pos);

@@ -33,6 +33,7 @@ constexpr int32_t ThreatMargin = 75;
 constexpr int32_t SingularMargin = 100;
 constexpr int MultiCutTries = 10;
 constexpr int ThreatExtensionsMax = 2;
+constexpr int QuietsTracked = 32;
 
 inline PlyState& parentOf(PlyState& node) { return (&node)[-1]; }
 inline int32_t valueOf(int code) { return SearchValue[code]; }
@@ -263,6 +264,8 @@ struct NodeFrame {
   bool skipNull;
   bool tableLowerCurrent;  // a current lower bound deep enough to lift the first score
   int32_t tableLowerScore;
+  Move quietsTried[QuietsTracked];  // this pass's quiet moves, for the history malus
+  int quietCount;
 };
 
 // Steps 4-5. Endgame databases, after a capture within their window or two
@@ -473,8 +476,7 @@ bool redeepenFailedCut(Position& pos, PlyState& node, NodeFrame& f) {
 // Step 15, one later move: a null window, perhaps reduced first, and a
 // re-search with the full window when it lands inside; the node's best
 // move and score take it when it is better.
-void searchLaterMove(Position& pos, PlyState& node, PlyState& child, Move m, bool reduce,
-                     const NodeFrame& f) {
+void searchLaterMove(PlyState& node, PlyState& child, Move m, bool reduce, const NodeFrame& f) {
   const int fullDepth = f.depth - f.singularIncrement - 1;
   const int32_t alpha = f.alpha, beta = f.beta;
   bool searchedFull = true;
@@ -488,8 +490,6 @@ void searchLaterMove(Position& pos, PlyState& node, PlyState& child, Move m, boo
   }
   if (searchedFull && !searchControl.stopRequested) {
     score = -search(child, -alpha - 1, -alpha, fullDepth, sv.nullMoveOn, f.threatExtensions, CutNode);
-    if (!isTactical(m) && score <= alpha && node.score <= alpha && !sv.singularTests)
-      addHistory(pos, node.side, m, -1);
   }
   if (searchControl.stopRequested || !searchedFull || score <= node.score) return;
   if (score > alpha && score < beta) {
@@ -521,6 +521,7 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
   const int ply = node.plyIndex;
   node.score = -MateScore - 1;
   node.bestMove = 0;
+  f.quietCount = 0;
   bool lmrAllowed = false;
   bool anyLegal = false;
 
@@ -547,9 +548,10 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
       return LoopResult;
     }
     ++node.movesTried;
+    if (!isTactical(m) && f.quietCount < QuietsTracked) f.quietsTried[f.quietCount++] = m;
 
     if (!first) {
-      searchLaterMove(pos, node, *child, m, reducible && !directCheck, f);
+      searchLaterMove(node, *child, m, reducible && !directCheck, f);
       unmakeMove(pos, node);
       if (searchControl.stopRequested) {
         result = 0;
@@ -649,7 +651,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
 
   NodeFrame f{alpha, beta, alpha, alpha, depth, threatExtensions, nodeType, inCheck(node),
               false, 0, 0, 0, 0, false, 0, false, !sv.singularOn, 0, false,
-              false, 0};
+              false, 0, {}, 0};
 
   // Step 3. Fifty moves: in check a mate still counts, so look for a move first.
   f.fiftyReached = pos.repetitionTop - node.repetitionBase >= 100;
@@ -744,7 +746,10 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
     finishNode(node, f.depth, f.alphaFloor, f.beta, 0, f.mateThreat);
     if (node.score > f.alphaIn && node.bestMove && !isTactical(node.bestMove)) {
       if (node.score >= f.beta) updateKillers(pos, node, node.bestMove);
-      addHistory(pos, us, node.bestMove, (f.depth + 1) * (f.depth + 1) * (f.depth + 1));
+      const int32_t bonus = historyBonus(f.depth);
+      addHistory(pos, us, node.bestMove, bonus);
+      for (int i = 0; i < f.quietCount; ++i)
+        if (f.quietsTried[i] != node.bestMove) addHistory(pos, us, f.quietsTried[i], -bonus);
     }
 
     // Step 17. Singular extension.

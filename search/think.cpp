@@ -167,7 +167,7 @@ void reportPv(int depth, Move m, int32_t score, int bound) {
 // Writes the finished iteration's result for the root position itself.
 void storeRootResult(PlyState& root, int depth) {
   if (!root.bestMove || stopped()) return;
-  if (!isTactical(root.bestMove)) addHistory(position, root.side, root.bestMove, depth * depth);
+  if (!isTactical(root.bestMove)) addHistory(position, root.side, root.bestMove, historyBonus(depth));
   storeRoot(root, depth);
 }
 
@@ -529,7 +529,7 @@ void copyEvalSettings() {
 
 void startSearch(Position& pos) {
   copyEvalSettings();
-  std::memset(pos.history, 0, sizeof pos.history);
+  ageHistory(pos);
   std::memset(pos.killers, 0, sizeof pos.killers);
   sv.nullSearches = sv.singularTests = sv.iidSearches = 0;
   newSearch();

@@ -46,9 +46,12 @@ TEST(Picker, StagesComeInOrderAndEveryMoveOnce) {
 
   std::vector<std::string> order;
   for (Move m = pickNext(position, root); m; m = pickNext(position, root)) order.push_back(uci(m));
+  // The losing capture (the queen for a defended pawn) comes after every
+  // quiet move.
   ASSERT_GE(order.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5),
-            (std::vector<std::string>{"g1f3", "e1f1", "e4d5", "d2d3", "d2d5"}));
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
+            (std::vector<std::string>{"g1f3", "e1f1", "e4d5", "d2d3"}));
+  EXPECT_EQ(order.back(), "d2d5");
   EXPECT_EQ(std::set<std::string>(order.begin(), order.end()), all);
   EXPECT_EQ(order.size(), all.size());  // nothing twice
   position.killers[0][0] = 0;
@@ -65,20 +68,43 @@ TEST(Picker, InvalidHashMovesAreSkipped) {
   root.hashMove = root.hashMove2 = 0;
 }
 
-TEST(Killers, CountsDecideWhichSlotIsReplaced) {
+TEST(Killers, TheNewestCutComesFirstAndPushesTheOtherDown) {
   PlyState& root = setupStart();
   Move* k = position.killers[0];
-  std::fill(k, k + 4, 0u);
+  std::fill(k, k + 2, 0u);
   const Move a = findMove(root, "g1f3"), b = findMove(root, "b1c3"), c = findMove(root, "e2e4");
-  updateKillers(position, root, a);  // counts 0, 0: the second slot takes it
-  updateKillers(position, root, b);  // count 1 < count 2: the first slot
-  updateKillers(position, root, b);
-  updateKillers(position, root, c);  // counts 2, 1: the second slot again
-  EXPECT_EQ(k[0], b);
-  EXPECT_EQ(k[1], c);
-  EXPECT_EQ(k[2], 2u);
-  EXPECT_EQ(k[3], 1u);
-  std::fill(k, k + 4, 0u);
+  struct Step {
+    Move cut, first, second;
+  };
+  // A repeated first killer leaves both slots alone; a second killer that
+  // cuts again moves up.
+  for (const Step& s : {Step{a, a, 0}, Step{b, b, a}, Step{b, b, a}, Step{c, c, b}, Step{b, b, c}}) {
+    updateKillers(position, root, s.cut);
+    EXPECT_EQ(k[0], s.first) << uci(s.cut);
+    EXPECT_EQ(k[1], s.second) << uci(s.cut);
+  }
+  std::fill(k, k + 2, 0u);
+}
+
+// History entries move towards the cut moves and away from the moves tried
+// before them, and stay within their bound however often a move cuts.
+TEST(History, BonusAndMalusStayWithinTheBound) {
+  setupStart();
+  const Move m = findMove(position.ply[0], "g1f3");
+  int32_t& h = position.history[White][moveIndex(m)];
+  h = 0;
+  addHistory(position, White, m, historyBonus(4));
+  EXPECT_EQ(h, historyBonus(4));
+  for (int i = 0; i < 1000; ++i) addHistory(position, White, m, historyBonus(20));
+  EXPECT_GT(h, HistoryMax - historyBonus(20));
+  EXPECT_LE(h, HistoryMax);
+  for (int i = 0; i < 1000; ++i) addHistory(position, White, m, -historyBonus(20));
+  EXPECT_LT(h, -HistoryMax + historyBonus(20));
+  EXPECT_GE(h, -HistoryMax);
+  ageHistory(position);
+  EXPECT_GE(h, -HistoryMax / 2);
+  EXPECT_LT(h, 0);
+  h = 0;
 }
 
 }  // namespace
