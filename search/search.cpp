@@ -32,6 +32,10 @@ constexpr int32_t HangingMargin = 216;
 constexpr int32_t ThreatMargin = 75;
 constexpr int32_t SingularMargin = 100;
 constexpr int MultiCutTries = 10;
+// Move-count pruning: quiet moves tried at depth 1..5 before the rest of
+// the quiet list is skipped.
+constexpr int MoveCountDepth = 5;
+constexpr int MoveCountLimit[MoveCountDepth + 1] = {0, 5, 8, 13, 20, 29};
 constexpr int ThreatExtensionsMax = 2;
 constexpr int QuietsTracked = 32;
 
@@ -482,6 +486,7 @@ void searchLaterMove(PlyState& node, PlyState& child, Move m, bool reduce, const
   bool searchedFull = true;
   int32_t score = -MateScore;
   if (reduce) {
+    ++sv.reductions;
     node.reduced = f.nodeType == PvNode ? 2 : 1;
     score = -search(child, -alpha - 1, -alpha, std::max(f.depth - f.singularIncrement - 3, 0),
                     sv.nullMoveOn, f.threatExtensions, CutNode);
@@ -511,6 +516,20 @@ void searchLaterMove(PlyState& node, PlyState& child, Move m, bool reduce, const
   }
 }
 
+// Step 15, before a later move is made: at a shallow node that expects no
+// new best move, the plain quiet moves at the end of the list (history
+// order, past the killers) are skipped once enough moves were tried. Pawns
+// about to promote and checks still get searched; the side to move keeps
+// a piece, so zugzwang-prone pawn endings are never pruned.
+bool pruneByMoveCount(const Position& pos, const PlyState& node, const NodeFrame& f, Move m) {
+  if (!sv.moveCountPruningOn || f.nodeType == PvNode || f.checked || f.depth > MoveCountDepth ||
+      node.stage != StageQuiet || isTactical(m) || node.score <= -MateBound ||
+      node.phase[node.side] == 0 || node.movesTried < MoveCountLimit[std::max(f.depth, 1)])
+    return false;
+  if (kindOf(movingPiece(m)) == Pawn && relativeRank(node.side, moveTo(m)) >= 6) return false;
+  return !givesDirectCheck(pos, m);
+}
+
 // How the move loop ended.
 enum LoopEnd { LoopDone, LoopRestart, LoopResult };
 
@@ -536,7 +555,14 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
                            node.movesTried + 1 >= 5 && 4 * (node.movesTried + 1) > node.movesGenerated &&
                            !isTactical(m);
     const bool directCheck = (futileMove || reducible) && givesDirectCheck(pos, m);
-    if (!first && futileMove && !directCheck) continue;
+    if (!first && futileMove && !directCheck) {
+      ++sv.futilityPrunes;
+      continue;
+    }
+    if (!first && pruneByMoveCount(pos, node, f, m)) {
+      ++sv.moveCountPrunes;
+      continue;
+    }
     node.move = m;
     prefetchEntries(1 - node.side, childIndexKey(node, m));
     PlyState* child = makeMove(pos, node);

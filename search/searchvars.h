@@ -54,6 +54,7 @@ struct SearchVars {
   bool multiCutOn;
   int hangingPly;            // H
   bool lateMoveReductionOn;
+  bool moveCountPruningOn;   // Forward Pruning and the reducing styles both allow it
   bool singularOn;
   int checkExtensionPly;     // P
   bool pawnEndingExtensions;
@@ -70,6 +71,12 @@ struct SearchVars {
   int nullSearches;
   int singularTests;
   int iidSearches;
+
+  // What the selective devices did this search; the tests of the options
+  // that switch them off read these.
+  uint64_t futilityPrunes;
+  uint64_t moveCountPrunes;
+  uint64_t reductions;
 
   uint64_t tablebaseHits;
   uint64_t bitbaseHits;

@@ -83,6 +83,7 @@ void setSearchSwitches(const Position& pos, const PlyState& root) {
   sv.multiCutOn = style.styleAttack != 0;
   sv.hangingPly = style.styleDepthGate;
   sv.lateMoveReductionOn = o.styleFlagA != 0;
+  sv.moveCountPruningOn = sv.futilityOn && sv.lateMoveReductionOn;
   sv.singularOn = style.comboSearch != 0;
   sv.quiescenceChecks = style.comboKingMarks != 0;
   sv.checkExtensionPly = 99;
@@ -541,6 +542,7 @@ void startSearch(Position& pos) {
   searchControl.stopRequested = 0;
   sv.scoreStable = true;
   sv.tablebaseHits = sv.bitbaseHits = 0;
+  sv.futilityPrunes = sv.moveCountPrunes = sv.reductions = 0;
   sv.tablebaseTimeUs = 0;
   sv.rootTablebaseValue = DatabaseNotCovered;
   evalBitbaseHits = 0;
