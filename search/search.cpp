@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "board/geometry.h"
@@ -32,6 +33,23 @@ constexpr int32_t HangingMargin = 216;
 constexpr int32_t ThreatMargin = 75;
 constexpr int32_t SingularMargin = 100;
 constexpr int MultiCutTries = 10;
+// Late-move reductions by depth and move number, log-shaped: deeper nodes
+// and later moves lose more; PV nodes less (Pv = 1).
+constexpr int ReductionFirstMove = 4;
+struct ReductionTable {
+  uint8_t plies[2][64][64];  // [pv][depth][move number]
+};
+const ReductionTable Reductions = [] {
+  ReductionTable t{};
+  for (int d = 1; d < 64; ++d)
+    for (int n = 1; n < 64; ++n) {
+      const double product = std::log(double(d)) * std::log(double(n));
+      t.plies[0][d][n] = uint8_t(0.33 + product / 2.25);
+      t.plies[1][d][n] = uint8_t(product / 3.0);
+    }
+  return t;
+}();
+
 // Move-count pruning: quiet moves tried at depth 1..5 before the rest of
 // the quiet list is skipped.
 constexpr int MoveCountDepth = 5;
@@ -479,19 +497,20 @@ bool redeepenFailedCut(Position& pos, PlyState& node, NodeFrame& f) {
 
 // Step 15, one later move: a null window, perhaps reduced first, and a
 // re-search with the full window when it lands inside; the node's best
-// move and score take it when it is better.
-void searchLaterMove(PlyState& node, PlyState& child, Move m, bool reduce, const NodeFrame& f) {
+// move and score take it when it is better. A reduced move is searched
+// again at full depth only when it beat alpha.
+void searchLaterMove(PlyState& node, PlyState& child, Move m, int reduction, const NodeFrame& f) {
   const int fullDepth = f.depth - f.singularIncrement - 1;
   const int32_t alpha = f.alpha, beta = f.beta;
   bool searchedFull = true;
   int32_t score = -MateScore;
-  if (reduce) {
+  if (reduction > 0) {
     ++sv.reductions;
     node.reduced = f.nodeType == PvNode ? 2 : 1;
-    score = -search(child, -alpha - 1, -alpha, std::max(f.depth - f.singularIncrement - 3, 0),
+    score = -search(child, -alpha - 1, -alpha, std::max(fullDepth - reduction, 1),
                     sv.nullMoveOn, f.threatExtensions, CutNode);
     node.reduced = 0;
-    searchedFull = score > node.score;
+    searchedFull = score > alpha;
   }
   if (searchedFull && !searchControl.stopRequested) {
     score = -search(child, -alpha - 1, -alpha, fullDepth, sv.nullMoveOn, f.threatExtensions, CutNode);
@@ -530,6 +549,19 @@ bool pruneByMoveCount(const Position& pos, const PlyState& node, const NodeFrame
   return !givesDirectCheck(pos, m);
 }
 
+// Step 15: the plies a later quiet move loses, from the table, one fewer
+// for this ply's killers and the second hash move; 0 for none.
+int lateMoveReduction(const PlyState& node, const NodeFrame& f, Move m, bool allowed) {
+  const int number = node.movesTried + 1;
+  if (!allowed || number < ReductionFirstMove || isTactical(m) ||
+      node.generated != (GeneratedTactical | GeneratedQuiet))
+    return 0;
+  const int d = std::min(f.depth - f.singularIncrement, 63);
+  int r = Reductions.plies[f.nodeType == PvNode][d][std::min(number, 63)];
+  if (node.stage == StageKillers || m == node.hashMove2) --r;
+  return std::max(r, 0);
+}
+
 // How the move loop ended.
 enum LoopEnd { LoopDone, LoopRestart, LoopResult };
 
@@ -550,10 +582,8 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
     // Futility and the late-move reduction spare direct checks; only they
     // need the test. The counts are as they will stand once the move is made.
     const bool futileMove = f.futile && gainOf(m) + f.futileMargin <= f.alpha;
-    const bool reducible = !first && lmrAllowed &&
-                           node.generated == (GeneratedTactical | GeneratedQuiet) &&
-                           node.movesTried + 1 >= 5 && 4 * (node.movesTried + 1) > node.movesGenerated &&
-                           !isTactical(m);
+    const int reduction = first ? 0 : lateMoveReduction(node, f, m, lmrAllowed);
+    const bool reducible = reduction > 0;
     const bool directCheck = (futileMove || reducible) && givesDirectCheck(pos, m);
     if (!first && futileMove && !directCheck) {
       ++sv.futilityPrunes;
@@ -577,7 +607,7 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
     if (!isTactical(m) && f.quietCount < QuietsTracked) f.quietsTried[f.quietCount++] = m;
 
     if (!first) {
-      searchLaterMove(node, *child, m, reducible && !directCheck, f);
+      searchLaterMove(node, *child, m, directCheck ? 0 : reduction, f);
       unmakeMove(pos, node);
       if (searchControl.stopRequested) {
         result = 0;
