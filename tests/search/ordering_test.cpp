@@ -78,7 +78,8 @@ TEST(Killers, TheNewestCutComesFirstAndPushesTheOtherDown) {
   };
   // A repeated first killer leaves both slots alone; a second killer that
   // cuts again moves up.
-  for (const Step& s : {Step{a, a, 0}, Step{b, b, a}, Step{b, b, a}, Step{c, c, b}, Step{b, b, c}}) {
+  const Step steps[] = {{a, a, 0}, {b, b, a}, {b, b, a}, {c, c, b}, {b, b, c}};
+  for (const Step& s : steps) {
     updateKillers(position, root, s.cut);
     EXPECT_EQ(k[0], s.first) << uci(s.cut);
     EXPECT_EQ(k[1], s.second) << uci(s.cut);
