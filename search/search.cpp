@@ -57,6 +57,10 @@ constexpr int MoveCountLimit[MoveCountDepth + 1] = {0, 5, 8, 13, 20, 29};
 constexpr int ThreatExtensionsMax = 2;
 constexpr int QuietsTracked = 32;
 
+// The quiet moves each ply's move loop made, kept apart from the node's
+// frame so that a node that never reaches its moves pays nothing for them.
+Move triedQuiets[MaxPly][QuietsTracked];
+
 inline PlyState& parentOf(PlyState& node) { return (&node)[-1]; }
 inline int32_t valueOf(int code) { return SearchValue[code]; }
 inline int32_t gainOf(Move m) { return valueOf(moveCaptured(m)) + valueOf(movePromotion(m)); }
@@ -286,8 +290,7 @@ struct NodeFrame {
   bool skipNull;
   bool tableLowerCurrent;  // a current lower bound deep enough to lift the first score
   int32_t tableLowerScore;
-  Move quietsTried[QuietsTracked];  // this pass's quiet moves, for the history malus
-  int quietCount;
+  int quietCount;  // this pass's quiet moves in triedQuiets, for the history malus
 };
 
 // Steps 4-5. Endgame databases, after a capture within their window or two
@@ -538,15 +541,15 @@ void searchLaterMove(PlyState& node, PlyState& child, Move m, int reduction, con
 // Step 15, before a later move is made: at a shallow node that expects no
 // new best move, the plain quiet moves at the end of the list (history
 // order, past the killers) are skipped once enough moves were tried. Pawns
-// about to promote and checks still get searched; the side to move keeps
-// a piece, so zugzwang-prone pawn endings are never pruned.
-bool pruneByMoveCount(const Position& pos, const PlyState& node, const NodeFrame& f, Move m) {
+// about to promote and checks (the caller's test) still get searched; the
+// side to move keeps a piece, so zugzwang-prone pawn endings are never
+// pruned.
+bool prunableByMoveCount(const PlyState& node, const NodeFrame& f, Move m) {
   if (!sv.moveCountPruningOn || f.nodeType == PvNode || f.checked || f.depth > MoveCountDepth ||
       node.stage != StageQuiet || isTactical(m) || node.score <= -MateBound ||
       node.phase[node.side] == 0 || node.movesTried < MoveCountLimit[std::max(f.depth, 1)])
     return false;
-  if (kindOf(movingPiece(m)) == Pawn && relativeRank(node.side, moveTo(m)) >= 6) return false;
-  return !givesDirectCheck(pos, m);
+  return kindOf(movingPiece(m)) != Pawn || relativeRank(node.side, moveTo(m)) < 6;
 }
 
 // Step 15: the plies a later quiet move loses, from the table, one fewer
@@ -579,17 +582,15 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
   Move m;
   while ((m = pickNext(pos, node))) {
     const bool first = !anyLegal;
-    // Futility and the late-move reduction spare direct checks; only they
-    // need the test. The counts are as they will stand once the move is made.
+    // Futility, move-count pruning and the late-move reduction spare direct
+    // checks; only they need the test. The counts are as they will stand
+    // once the move is made.
     const bool futileMove = f.futile && gainOf(m) + f.futileMargin <= f.alpha;
+    const bool lateQuiet = !first && prunableByMoveCount(node, f, m);
     const int reduction = first ? 0 : lateMoveReduction(node, f, m, lmrAllowed);
-    const bool reducible = reduction > 0;
-    const bool directCheck = (futileMove || reducible) && givesDirectCheck(pos, m);
-    if (!first && futileMove && !directCheck) {
-      ++sv.futilityPrunes;
-      continue;
-    }
-    if (!first && pruneByMoveCount(pos, node, f, m)) {
+    const bool directCheck = (futileMove || lateQuiet || reduction > 0) && givesDirectCheck(pos, m);
+    if (!first && futileMove && !directCheck) continue;
+    if (lateQuiet && !directCheck) {
       ++sv.moveCountPrunes;
       continue;
     }
@@ -604,7 +605,7 @@ LoopEnd searchMoves(Position& pos, PlyState& node, NodeFrame& f, bool& redeepene
       return LoopResult;
     }
     ++node.movesTried;
-    if (!isTactical(m) && f.quietCount < QuietsTracked) f.quietsTried[f.quietCount++] = m;
+    if (!isTactical(m) && f.quietCount < QuietsTracked) triedQuiets[ply][f.quietCount++] = m;
 
     if (!first) {
       searchLaterMove(node, *child, m, directCheck ? 0 : reduction, f);
@@ -707,7 +708,7 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
 
   NodeFrame f{alpha, beta, alpha, alpha, depth, threatExtensions, nodeType, inCheck(node),
               false, 0, 0, 0, 0, false, 0, false, !sv.singularOn, 0, false,
-              false, 0, {}, 0};
+              false, 0, 0};
 
   // Step 3. Fifty moves: in check a mate still counts, so look for a move first.
   f.fiftyReached = pos.repetitionTop - node.repetitionBase >= 100;
@@ -804,8 +805,8 @@ int32_t search(PlyState& node, int32_t alpha, int32_t beta, int depth, bool null
       if (node.score >= f.beta) updateKillers(pos, node, node.bestMove);
       const int32_t bonus = historyBonus(f.depth);
       addHistory(pos, us, node.bestMove, bonus);
-      for (int i = 0; i < f.quietCount; ++i)
-        if (f.quietsTried[i] != node.bestMove) addHistory(pos, us, f.quietsTried[i], -bonus);
+      for (const Move* q = triedQuiets[ply]; q < triedQuiets[ply] + f.quietCount; ++q)
+        if (*q != node.bestMove) addHistory(pos, us, *q, -bonus);
     }
 
     // Step 17. Singular extension.

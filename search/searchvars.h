@@ -74,7 +74,6 @@ struct SearchVars {
 
   // What the selective devices did this search; the tests of the options
   // that switch them off read these.
-  uint64_t futilityPrunes;
   uint64_t moveCountPrunes;
   uint64_t reductions;
 

@@ -168,7 +168,8 @@ void reportPv(int depth, Move m, int32_t score, int bound) {
 // Writes the finished iteration's result for the root position itself.
 void storeRootResult(PlyState& root, int depth) {
   if (!root.bestMove || stopped()) return;
-  if (!isTactical(root.bestMove)) addHistory(position, root.side, root.bestMove, historyBonus(depth));
+  if (!isTactical(root.bestMove))
+    addHistory(position, root.side, root.bestMove, historyBonus(depth));
   storeRoot(root, depth);
 }
 
@@ -542,7 +543,7 @@ void startSearch(Position& pos) {
   searchControl.stopRequested = 0;
   sv.scoreStable = true;
   sv.tablebaseHits = sv.bitbaseHits = 0;
-  sv.futilityPrunes = sv.moveCountPrunes = sv.reductions = 0;
+  sv.moveCountPrunes = sv.reductions = 0;
   sv.tablebaseTimeUs = 0;
   sv.rootTablebaseValue = DatabaseNotCovered;
   evalBitbaseHits = 0;

@@ -17,33 +17,24 @@ TEST_F(SearchSwitches, EachOptionSwitchesItsDevicesOff) {
   struct Row {
     const char* setting;
     void (*set)(EngineOptions&);
-    uint64_t SearchVars::*device;
-    const char* deviceName;
-    bool used;
+    bool moveCountUsed, reductionsUsed;
   };
-  auto defaults = [](EngineOptions&) {};
-  auto noPruning = [](EngineOptions& o) { o.forwardPruning = 0; };
-  auto solid = [](EngineOptions& o) { o.styleFlagA = o.styleFlagB = o.styleFlagC = 0; };
-  auto normal = [](EngineOptions& o) { o.styleFlagA = 0, o.styleFlagB = 1, o.styleFlagC = 0; };
   const Row rows[] = {
-      {"defaults", defaults, &SearchVars::moveCountPrunes, "move count", true},
-      {"defaults", defaults, &SearchVars::reductions, "reductions", true},
-      {"Forward Pruning 0", noPruning, &SearchVars::moveCountPrunes, "move count", false},
-      {"Forward Pruning 0", noPruning, &SearchVars::reductions, "reductions", true},
-      {"Style Solid", solid, &SearchVars::reductions, "reductions", false},
-      {"Style Solid", solid, &SearchVars::moveCountPrunes, "move count", false},
-      {"Style Normal", normal, &SearchVars::reductions, "reductions", false},
-      {"Style Normal", normal, &SearchVars::moveCountPrunes, "move count", false},
+      {"defaults", [](EngineOptions&) {}, true, true},
+      {"Forward Pruning 0", [](EngineOptions& o) { o.forwardPruning = 0; }, false, true},
+      {"Style Solid", [](EngineOptions& o) { o.styleFlagA = o.styleFlagB = o.styleFlagC = 0; },
+       false, false},
+      {"Style Normal",
+       [](EngineOptions& o) { o.styleFlagA = 0, o.styleFlagB = 1, o.styleFlagC = 0; }, false,
+       false},
   };
   for (const Row& r : rows) {
     engineOptions = defaultOptions();
     engineOptions.positionLearning = 0;
     r.set(engineOptions);
     searchFen(Middlegame, 8);
-    if (r.used)
-      EXPECT_GT(sv.*r.device, 0u) << r.setting << ": " << r.deviceName;
-    else
-      EXPECT_EQ(sv.*r.device, 0u) << r.setting << ": " << r.deviceName;
+    EXPECT_EQ(sv.moveCountPrunes > 0, r.moveCountUsed) << r.setting << ": move count";
+    EXPECT_EQ(sv.reductions > 0, r.reductionsUsed) << r.setting << ": reductions";
   }
 }
 
